@@ -1,0 +1,120 @@
+// The graphics device: a 16-colour framebuffer with the classic BGI-style
+// operations, shown or saved by the device that initgraph chooses.
+//
+// Coordinates are screen pixels, x to the right, y downward. They are 64 bits
+// wide: the plot hands over rows far outside the screen unchanged, and every
+// operation clips at the viewport by computation, so a line with an end a
+// million pixels away costs no more than a short one. Drawing never fails.
+//
+// Device selection (in initgraph, from the environment):
+//   HZPLOT_DEVICE  unset or "auto"  image file STEM.png in the current
+//                                   directory (STEM: the source name given to
+//                                   graph_set_source, without directories and
+//                                   extension)
+//                  "png:PATH"       image file PATH
+//                  "memory"         framebuffer only, nothing shown or written
+//                  "none"           detectgraph finds no hardware
+//                  anything else    initgraph fails with grFileNotFound
+//   HZPLOT_SCREEN  "WIDTHxHEIGHT"   screen size, default 640x480; each side
+//                                   1..16384; anything else makes initgraph
+//                                   fail with grInvalidMode
+#pragma once
+
+#include <cstdint>
+
+struct viewporttype {
+    int16_t left, top, right, bottom, clip;
+};
+
+enum graphics_errors : int16_t {
+    grOk = 0,
+    grNoInitGraph = -1,
+    grNotDetected = -2,
+    grFileNotFound = -3,
+    grInvalidDriver = -4,
+    grNoLoadMem = -5,
+    grInvalidMode = -10,
+    grError = -11,
+    grInvalidVersion = -18,
+};
+
+constexpr int16_t VGA = 9;
+constexpr int16_t VGAHI = 2;
+constexpr int16_t DEFAULT_FONT = 0;
+constexpr int16_t HORIZ_DIR = 0;
+
+// Sets *driver to VGA and *mode to VGAHI, or *driver to grNotDetected when
+// HZPLOT_DEVICE is "none".
+void detectgraph(int16_t* driver, int16_t* mode);
+
+// Opens the device and the framebuffer (all colour 0). On success the state is:
+// viewport the whole screen with clipping on, current position (0, 0), colour
+// 15, DEFAULT_FONT, HORIZ_DIR, size 1. The result code is kept for graphresult.
+// path is accepted for compatibility and not used.
+void initgraph(int16_t* driver, int16_t* mode, const char* path);
+
+// The result of the last initgraph; reading it resets it to grOk.
+int16_t graphresult();
+
+// Text for a result code. For grFileNotFound and grInvalidMode it names the
+// device or the screen size that was asked for. The text stays valid until the
+// next initgraph.
+const char* grapherrormsg(int16_t code);
+
+// Only DEFAULT_FONT, HORIZ_DIR, size 1 exists: 8 by 8 pixel cells.
+void settextstyle(int16_t font, int16_t direction, int16_t size);
+
+void getviewsettings(viewporttype* view);
+
+// Colours are palette indices 0..15; others are taken modulo 16.
+void setcolor(int16_t color);
+
+// A one-pixel line including both ends; the current position is unchanged.
+// line(a, b) and line(b, a) set the same pixels.
+void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+void moveto(int64_t x, int64_t y);
+// A line from the current position to (x, y), which becomes the current position.
+void lineto(int64_t x, int64_t y);
+
+// Draws each byte as one 8 by 8 cell with its top left corner at the current
+// position (no byte starts a new line), then advances the current x by 8 per
+// byte.
+void outtext(const char* text);
+// The same at (x, y); the current position is unchanged.
+void outtextxy(int64_t x, int64_t y, const char* text);
+
+// Ends graphics mode: closes the device and releases the framebuffer.
+void closegraph();
+
+// ---- Beyond the classic operations: what a device needs of the program. ----
+
+// The name of the document being drawn (the horizon file name as typed); it
+// names the default image file and titles a window. Call before initgraph.
+void graph_set_source(const char* name);
+
+// The plot is complete: an image device writes its file now. Returns false if
+// that failed; graph_error() then says why.
+bool graph_complete();
+
+// The file the image went to, or nullptr when the device writes no file.
+const char* graph_output_path();
+
+// Why the last graph_complete failed.
+const char* graph_error();
+
+// The final wait: returns when one character has been read from standard input
+// (at once at its end), or when the device's own window asks to end.
+void graph_wait_for_user();
+
+// The framebuffer as drawn so far: width * height palette indices, row by row.
+// Valid between initgraph and closegraph.
+struct framebuffer {
+    int width = 0;
+    int height = 0;
+    const uint8_t* pixels = nullptr;
+    uint8_t at(int x, int y) const { return pixels[static_cast<int64_t>(y) * width + x]; }
+};
+framebuffer graph_framebuffer();
+
+// The palette as 0xRRGGBB.
+extern const uint32_t palette_rgb[16];

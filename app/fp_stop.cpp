@@ -1,0 +1,36 @@
+#include "app/fp_stop.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/listing.h"
+
+void fp_begin() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+void fp_check() {
+    int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    if (raised == 0) return;
+    if (raised & FE_INVALID) fp_stop("Domain");
+    if (raised & FE_DIVBYZERO) fp_stop("Divide by 0");
+    fp_stop("Overflow");
+}
+
+int64_t to_integer(long double v) {
+    constexpr long double limit = 9223372036854775808.0L;  // 2^63
+    if (!(v > -limit && v < limit)) fp_stop("Domain");
+    return static_cast<int64_t>(v);
+}
+
+void fp_range_error(const char* function_name) {
+    std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
+    std::feclearexcept(FE_OVERFLOW);
+}
+
+void fp_stop(const char* what) {
+    listing_keep_on_stop();
+    std::fprintf(stderr, "Floating point error: %s.\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+}

@@ -1,0 +1,30 @@
+// The number scanner of the horizon file: whitespace-separated decimal numbers,
+// read in large blocks. A carriage return counts as white space, a Ctrl-Z ends
+// the data as the end of the file does. Every token must be a whole number
+// token: "1.5abc", "inf", "nan", "0x10" and values beyond the range of the
+// target type are not numbers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum scan_result {
+    scan_number,       // the value was read
+    scan_end_of_data,  // end of file, Ctrl-Z or a read error: nothing more to read
+    scan_not_a_number  // the next token is not a number of the asked kind
+};
+
+void scan_start(FILE* file);
+
+scan_result scan_float(float* value);    // single precision, correctly rounded
+scan_result scan_double(double* value);  // double precision, correctly rounded
+// An integer; one outside the 16-bit range reads as 32768, which is no
+// record code the format knows.
+scan_result scan_code(int32_t* value);
+
+// The line on which the last token looked at starts (1 for the first line).
+long scan_line();
+// The last token looked at, quoted and shortened for a message.
+const char* scan_token_for_message();
+// 0, or the errno of a failed read that ended the data.
+int scan_read_errno();

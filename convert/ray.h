@@ -1,0 +1,12 @@
+// Conversion of one horizon segment, two consecutive time picks, into the
+// segment drawn and listed for each representation the command line selected:
+// migrated along the circular rays of the linear velocity law
+// v = v_zero + k z (colour 12), depth along vertical rays (colour 11), and
+// time as picked (colour 14), in that order.
+#pragma once
+
+extern double ktb2;  // k t1 / 2, the exponent at the start pick; set by every ray call
+extern double kte2;  // k t2 / 2, the exponent at the end pick; set by every ray call
+extern double v_k;   // v_zero / k, the length scale of the medium; set by every ray call
+
+void ray(float x1, float t1, float x2, float t2, float v_zero, float k);

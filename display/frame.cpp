@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "display/screen.h"
+
+void box_draw() {
+    setcolor(14);
+    line(view.left, view.top, view.right, view.top);
+    moveto(view.right, view.top);
+    lineto(view.right, view.bottom);
+    lineto(view.left, view.bottom);
+    lineto(view.left, view.top);
+}
+
+// The time to stamp: SOURCE_DATE_EPOCH (seconds since 1970, shown as UTC) when
+// it is set, so that the same input gives the same image; otherwise the local
+// clock.
+static bool stamp_time(std::tm* when) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch != nullptr && *epoch != '\0') {
+        char* end;
+        long long seconds = std::strtoll(epoch, &end, 10);
+        std::time_t t = static_cast<std::time_t>(seconds);
+        if (*end == '\0' && gmtime_r(&t, when) != nullptr) return true;
+    }
+    std::time_t now = std::time(nullptr);
+    return localtime_r(&now, when) != nullptr;
+}
+
+void dater() {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm when{};
+    if (!stamp_time(&when)) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d\n", days[when.tm_wday],
+                  months[when.tm_mon], when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
+                  when.tm_year + 1900);
+    outtext(text);
+}

@@ -1,0 +1,63 @@
+#include "display/plot.h"
+
+#include "app/fp_stop.h"
+#include "app/run_state.h"
+#include "display/screen.h"
+
+using ld = long double;
+
+void swap(int64_t& a, int64_t& b) {
+    int64_t t = a;
+    a = b;
+    b = t;
+}
+
+// A pixel offset as an integer: n + e, where the data value has put n within
+// 2^63; the sum, and every difference of pixels below, is formed wide enough
+// that it cannot wrap.
+static int64_t add_edge(int64_t edge_pixel, int64_t n) {
+    __int128 sum = static_cast<__int128>(edge_pixel) + n;
+    if (sum > INT64_MAX) return INT64_MAX;
+    if (sum < INT64_MIN) return INT64_MIN;
+    return static_cast<int64_t>(sum);
+}
+
+static ld difference(int64_t a, int64_t b) {
+    return static_cast<ld>(static_cast<__int128>(a) - b);
+}
+
+void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
+    if (x1 > x2) {
+        swap(x1, x2);
+        swap(y1, y2);
+    }
+    if (x1 > view.right) x1 = view.right;  // wholly right of the plot
+    if (x2 < view.left) x2 = view.left;    // wholly left of the plot
+    float slope = static_cast<float>(difference(y2, y1) / (difference(x2, x1) + 0.001));
+    int64_t left_x = x1, left_y = y1, right_x = x2, right_y = y2;
+    if (x1 < view.left) {
+        y1 = to_integer(slope * difference(view.left, right_x) + right_y + 0.5);
+        x1 = view.left;
+    }
+    if (x2 > view.right) {
+        y2 = to_integer(slope * difference(view.right, left_x) + left_y + 0.5);
+        x2 = view.right;
+    }
+}
+
+static void draw(double x1, double v1, double x2, double v2, double vertical_scale) {
+    int64_t px1 = add_edge(view.left, to_integer((static_cast<ld>(x1) - top_left) * xscale + 0.5));
+    int64_t py1 = add_edge(view.top, to_integer(static_cast<ld>(v1) * vertical_scale + 0.5));
+    int64_t px2 = add_edge(view.left, to_integer((static_cast<ld>(x2) - top_left) * xscale + 0.5));
+    int64_t py2 = add_edge(view.top, to_integer(static_cast<ld>(v2) * vertical_scale + 0.5));
+    edge(px1, py1, px2, py2);
+    moveto(px1, py1);
+    line(px1, py1, px2, py2);
+    moveto(px2, py2);
+}
+
+void plot(double x1, double v1, double x2, double v2, int16_t colour) {
+    setcolor(colour);
+    if (mig || unmig) draw(x1, v1, x2, v2, yscale);
+    if (tim) draw(x1, v1, x2, v2, tscale);
+}

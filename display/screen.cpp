@@ -1,0 +1,25 @@
+#include "display/screen.h"
+
+#include "app/fp_stop.h"
+
+viewporttype view;
+double xscale;
+double yscale;
+double tscale;
+
+void set_screen(double top_left, double z_max, double x_max, double t_max) {
+    using ld = long double;
+    fp_begin();
+    getviewsettings(&view);
+    // The scales span first to last pixel, so the far extent lands on the last
+    // column and row. All three are computed whatever is drawn.
+    auto width = static_cast<int16_t>(view.right - view.left);
+    auto height = static_cast<int16_t>(view.bottom - view.top);
+    xscale = stored(width / (static_cast<ld>(x_max) - top_left));
+    yscale = stored(height / static_cast<ld>(z_max));
+    tscale = stored(height / static_cast<ld>(t_max));
+    box_draw();
+    tic_draw();
+    moveto(20, 40);
+    dater();
+}

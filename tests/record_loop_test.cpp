@@ -1,0 +1,256 @@
+// The record loop observed through the calls it makes: set_screen and ray are
+// replaced here by recorders, the listing goes to memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/record_loop.h"
+#include "app/run_state.h"
+
+namespace {
+
+std::vector<std::string> calls;  // every set_screen and ray call, as text
+
+std::string format_call(const char* format, auto... values) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+}  // namespace
+
+void set_screen(double left, double z_max, double x_max, double t_max) {
+    calls.push_back(format_call("set_screen %g %g %g %g", left, z_max, x_max, t_max));
+}
+
+void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+    calls.push_back(format_call("ray %g %g %g %g %g %g flag %d", x1, t1, x2, t2, v_zero, k,
+                                output_flag));
+}
+
+namespace {
+
+struct loop_run {
+    horizon_status status;
+    std::vector<std::string> calls;
+    std::string listing;
+    std::string errors;
+    float v_zero = NAN, k = NAN;
+};
+
+const char* header = "2000 0.5\n8000 10000 0 4\n";
+const std::string screen = "set_screen 0 8000 10000 4";
+
+}  // namespace
+
+// fmemopen gives no file descriptor, which the scanner reads through; write
+// the text to a temporary file instead.
+static FILE* file_with(const std::string& text) {
+    FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+static loop_run read_file_text(const std::string& text) {
+    loop_run run;
+    calls.clear();
+    output_flag = 0;
+    f1 = file_with(text);
+    char* listing_text = nullptr;
+    size_t listing_size = 0;
+    f2 = open_memstream(&listing_text, &listing_size);
+    output_file = 1;
+    horizon_name = "h.hor";
+    testing::internal::CaptureStderr();
+    run.status = read_horizons(&run.v_zero, &run.k);
+    run.errors = testing::internal::GetCapturedStderr();
+    std::fclose(f1);
+    std::fclose(f2);
+    run.listing.assign(listing_text, listing_size);
+    std::free(listing_text);
+    run.calls = calls;
+    return run;
+}
+
+TEST(record_loop, two_horizons_give_segments_in_file_order) {
+    loop_run run = read_file_text(std::string(header) +
+                                  "1 0 0\n0 0 1.0\n0 250 1.1\n0 500 1.25\n"
+                                  "1 0 0\n0 100 2.0\n0 300 2.2\n-1 0 0\n");
+    EXPECT_EQ(run.status, horizons_complete);
+    EXPECT_EQ(run.v_zero, 2000.0f);
+    EXPECT_EQ(run.k, 0.5f);
+    EXPECT_EQ(run.calls, (std::vector<std::string>{
+                             screen,
+                             "ray 0 1 250 1.1 2000 0.5 flag 1",
+                             "ray 250 1.1 500 1.25 2000 0.5 flag 0",
+                             "ray 100 2 300 2.2 2000 0.5 flag 1",
+                         }));
+    EXPECT_EQ(run.listing, "0  0  0.0\n0  0  0.0\n-1  0  0.0\n");
+    EXPECT_EQ(run.errors, "");
+}
+
+struct loop_case {
+    const char* what;
+    const char* records;  // after the header
+    std::vector<std::string> rays;
+    const char* listing;
+};
+
+class record_cases : public testing::TestWithParam<loop_case> {};
+
+TEST_P(record_cases, calls_and_listing) {
+    const loop_case& c = GetParam();
+    loop_run run = read_file_text(std::string(header) + c.records);
+    std::vector<std::string> expected{screen};
+    expected.insert(expected.end(), c.rays.begin(), c.rays.end());
+    EXPECT_EQ(run.status, horizons_complete) << c.what;
+    EXPECT_EQ(run.calls, expected) << c.what;
+    EXPECT_EQ(run.listing, c.listing) << c.what;
+    EXPECT_EQ(run.errors, "") << c.what;
+}
+
+const char* one_separator = "0  0  0.0\n-1  0  0.0\n";
+const char* two_separators = "0  0  0.0\n0  0  0.0\n-1  0  0.0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    record_loop, record_cases,
+    testing::Values(
+        loop_case{"a single-point horizon gives no segment", "1 0 0\n0 5 1\n-1 0 0\n", {},
+                  one_separator},
+        loop_case{"two start records: the horizon begins after the second",
+                  "1 0 0\n1 7 7\n0 1 1\n0 2 2\n-1 0 0\n",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"},
+                  two_separators},
+        loop_case{"stray codes between points are skipped",
+                  "1 0 0\n0 1 1\n2 9 9\n-2 9 9\n65536 9 9\n0 2 2\n-1 0 0\n",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"},
+                  one_separator},
+        loop_case{"a start record mid-horizon ends it",
+                  "1 0 0\n0 1 1\n0 2 2\n1 0 0\n0 3 3\n0 4 4\n-1 0 0\n",
+                  {"ray 1 1 2 2 2000 0.5 flag 1", "ray 3 3 4 4 2000 0.5 flag 1"},
+                  two_separators},
+        loop_case{"a point before any start record opens a horizon", "0 1 1\n0 2 2\n-1 0 0\n",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"}, "-1  0  0.0\n"},
+        loop_case{"several records on a line",
+                  "1 0 0 0 1 1 0 2 2 0 3 3 -1 0 0",
+                  {"ray 1 1 2 2 2000 0.5 flag 1", "ray 2 2 3 3 2000 0.5 flag 0"},
+                  one_separator},
+        loop_case{"one number per line, CRLF line ends",
+                  "1\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n2\r\n2\r\n-1\r\n0\r\n0\r\n",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"},
+                  one_separator},
+        loop_case{"equal x are handed over like any others", "1 0 0\n0 1 1\n0 1 2\n-1 0 0\n",
+                  {"ray 1 1 1 2 2000 0.5 flag 1"}, one_separator},
+        loop_case{"nothing after the end record is read, however broken",
+                  "1 0 0\n0 1 1\n0 2 2\n-1 garbage\n0 3 3\n\x01\x02",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"},
+                  one_separator},
+        loop_case{"an end record may stop after its code", "1 0 0\n0 1 1\n0 2 2\n-1",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"}, one_separator},
+        loop_case{"Ctrl-Z after the end record", "1 0 0\n0 1 1\n0 2 2\n-1 0 0\r\n\x1a junk",
+                  {"ray 1 1 2 2 2000 0.5 flag 1"}, one_separator},
+        loop_case{"the first record is the end record", "-1 0 0\n", {}, "-1  0  0.0\n"},
+        loop_case{"signs, fractions and exponents", "+1 0 0\n0 -1.5e2 .25\n0 +2. 2.5E-1\n-1 0 0\n",
+                  {"ray -150 0.25 2 0.25 2000 0.5 flag 1"}, one_separator}));
+
+struct broken_case {
+    const char* what;
+    std::string records;
+    std::vector<std::string> rays;
+    const char* message;
+};
+
+class broken_records : public testing::TestWithParam<broken_case> {};
+
+// Data that breaks off ends the loop as an end record would, with a message.
+TEST_P(broken_records, end_the_loop_with_a_message) {
+    const broken_case& c = GetParam();
+    loop_run run = read_file_text(std::string(header) + c.records);
+    std::vector<std::string> expected{screen};
+    expected.insert(expected.end(), c.rays.begin(), c.rays.end());
+    EXPECT_EQ(run.status, horizons_cut_short) << c.what;
+    EXPECT_EQ(run.calls, expected) << c.what;
+    EXPECT_EQ(run.listing, "0  0  0.0\n-1  0  0.0\n") << c.what;
+    EXPECT_EQ(run.errors, std::string("hzplot: h.hor:") + c.message + "\n") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    record_loop, broken_records,
+    testing::Values(
+        broken_case{"no end record", "1 0 0\n0 1 1\n0 2 2\n",
+                    {"ray 1 1 2 2 2000 0.5 flag 1"},
+                    "5: the data ends before the end record (-1 0 0)"},
+        broken_case{"a record cut short", "1 0 0\n0 1 1\n0 2 2\n0 3",
+                    {"ray 1 1 2 2 2000 0.5 flag 1"},
+                    "6: the data ends in the middle of a record, before the end record (-1 0 0)"},
+        broken_case{"a word where a number belongs", "1 0 0\n0 1 1\n0 2 two\n0 3 3\n-1 0 0\n",
+                    {},
+                    "5: \"two\" is not a number (expected the t of a record); the records from "
+                    "here on are not read"},
+        broken_case{"NUL bytes", std::string("1 0 0\n0 1 1\n0 \0 1\n-1 0 0\n", 25), {},
+                    "5: \"\\x00\" is not a number (expected the x of a record); the records "
+                    "from here on are not read"},
+        broken_case{"a value beyond single precision", "1 0 0\n0 1 1\n0 2 1e39\n-1 0 0\n", {},
+                    "5: \"1e39\" is not a number (expected the t of a record); the records from "
+                    "here on are not read"},
+        broken_case{"inf", "1 0 0\n0 1 1\n0 inf 1\n-1 0 0\n", {},
+                    "5: \"inf\" is not a number (expected the x of a record); the records from "
+                    "here on are not read"},
+        broken_case{"nan", "1 0 0\n0 1 1\n0 1 nan\n-1 0 0\n", {},
+                    "5: \"nan\" is not a number (expected the t of a record); the records from "
+                    "here on are not read"},
+        broken_case{"hexadecimal", "1 0 0\n0 1 1\n0 0x10 1\n-1 0 0\n", {},
+                    "5: \"0x10\" is not a number (expected the x of a record); the records from "
+                    "here on are not read"},
+        broken_case{"a fraction as record code", "1 0 0\n0 1 1\n1.0 2 2\n-1 0 0\n", {},
+                    "5: \"1.0\" is not a number (expected a record code); the records from "
+                    "here on are not read"},
+        broken_case{"Ctrl-Z before the end record", "1 0 0\n0 1 1\n0 2 2\x1a\n-1 0 0\n",
+                    {"ray 1 1 2 2 2000 0.5 flag 1"},
+                    "5: the data ends before the end record (-1 0 0)"}));
+
+TEST(record_loop, a_tiny_number_reads_as_its_nearest_float) {
+    loop_run run = read_file_text("1e-50 -1e-40\n1 1 0 1\n-1 0 0\n");
+    EXPECT_EQ(run.status, horizons_complete);
+    EXPECT_EQ(run.v_zero, 0.0f);
+    EXPECT_EQ(run.k, -1e-40f);
+}
+
+TEST(record_loop, an_unreadable_header_stops_before_set_screen) {
+    struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "hzplot: h.hor:1: cannot read the velocity line: the data ends where v_zero "
+             "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
+        {"2000\n", "hzplot: h.hor:1: cannot read the velocity line: the data ends where k "
+                   "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
+        {"2000 fast\n8000 10000 0 4\n",
+         "hzplot: h.hor:1: cannot read the velocity line: \"fast\" is not a number (expected "
+         "k); it must hold v_zero and k, such as \"2000 0.5\"\n"},
+        {"2000 0.5\n8000 10000 0 4s\n",
+         "hzplot: h.hor:2: cannot read the extents line: \"4s\" is not a number (expected "
+         "t_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n"},
+        {"2000 0.5\n1e400 1 0 4\n",
+         "hzplot: h.hor:2: cannot read the extents line: \"1e400\" is not a number (expected "
+         "z_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n"},
+    };
+    for (const auto& c : cases) {
+        loop_run run = read_file_text(c.text);
+        EXPECT_EQ(run.status, horizons_unreadable) << c.text;
+        EXPECT_TRUE(run.calls.empty()) << c.text;
+        EXPECT_EQ(run.errors, c.message);
+    }
+}
+
+TEST(record_loop, binary_data_ends_at_once) {
+    std::string noise(1 << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) >> 3);
+    loop_run run = read_file_text(std::string(header) + "1 0 0\n" + noise);
+    EXPECT_EQ(run.status, horizons_cut_short);
+    EXPECT_NE(run.errors.find("is not a number"), std::string::npos) << run.errors;
+}

@@ -1,0 +1,52 @@
+// The seam between the drawing code and whatever shows or saves the pixels.
+// initgraph chooses one device and keeps it until closegraph.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gfx/graphics.h"
+
+namespace gfx {
+
+struct device {
+    virtual ~device() = default;
+
+    // Called once the framebuffer exists. On failure sets error and returns
+    // false; initgraph then fails with grInvalidDriver.
+    virtual bool open(const framebuffer& pixels, std::string& error) = 0;
+
+    // The pixels may have changed: a device that shows them brings its view
+    // up to date. Called before complete and before wait.
+    virtual void present(const framebuffer& pixels) = 0;
+
+    // The plot is finished: an image device writes its file. On failure sets
+    // error and returns false.
+    virtual bool complete(const framebuffer& pixels, std::string& error) = 0;
+
+    // Returns when the user has answered: one character read from standard
+    // input, or the device's own window asking to end.
+    virtual void wait() = 0;
+
+    // Releases what open took. The framebuffer is still valid while it runs.
+    virtual void close() = 0;
+
+    // The file the device writes, empty when it writes none.
+    virtual std::string output_path() const = 0;
+};
+
+std::unique_ptr<device> make_png_device(std::string path);
+std::unique_ptr<device> make_memory_device();
+
+// What HZPLOT_DEVICE unset or "auto" means.
+std::unique_ptr<device> make_auto_device(const std::string& source);
+
+// The image file name for a source name: directories and the last extension
+// removed, ".png" added; "hzplot.png" when nothing is left.
+std::string image_name_for(const std::string& source);
+
+// The device named by an HZPLOT_DEVICE value (nullptr: unset), or nullptr
+// when the name is not known. "none" is handled by detectgraph, not here.
+std::unique_ptr<device> choose_device(const char* setting, const std::string& source);
+
+}  // namespace gfx

@@ -1,0 +1,25 @@
+#include <algorithm>
+
+#include "gfx/state.h"
+
+namespace gfx {
+
+clip_box drawing_clip() {
+    clip_box box{0, 0, int64_t{state.width} - 1, int64_t{state.height} - 1};
+    if (state.view.clip != 0) {
+        box.left = std::max<int64_t>(box.left, state.view.left);
+        box.top = std::max<int64_t>(box.top, state.view.top);
+        box.right = std::min<int64_t>(box.right, state.view.right);
+        box.bottom = std::min<int64_t>(box.bottom, state.view.bottom);
+    }
+    if (box.top > box.bottom) box.left = box.right + 1;
+    return box;
+}
+
+}  // namespace gfx
+
+framebuffer graph_framebuffer() {
+    using gfx::state;
+    if (state.width == 0) return {};
+    return {state.width, state.height, state.pixels.data()};
+}

@@ -1,0 +1,126 @@
+// Entering and leaving graphics mode, and what it means for the device.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "gfx/screen_size.h"
+#include "gfx/state.h"
+
+using gfx::state;
+
+namespace {
+
+void release_framebuffer() {
+    std::vector<uint8_t>().swap(state.pixels);
+    state.width = 0;
+    state.height = 0;
+    state.view = viewporttype{0, 0, 0, 0, 1};
+}
+
+// Everything initgraph does except the bookkeeping of its result.
+int16_t open_graphics() {
+    int16_t driver = 0;
+    int16_t mode = 0;
+    detectgraph(&driver, &mode);
+    if (driver == grNotDetected) return grNotDetected;
+
+    std::unique_ptr<gfx::device> chosen =
+        gfx::choose_device(std::getenv("HZPLOT_DEVICE"), state.source);
+    if (!chosen) return grFileNotFound;
+
+    gfx::screen_size size;
+    if (const char* screen = std::getenv("HZPLOT_SCREEN")) {
+        const std::optional<gfx::screen_size> parsed = gfx::parse_screen_size(screen);
+        if (!parsed) {
+            state.bad_screen = screen;
+            return grInvalidMode;
+        }
+        size = *parsed;
+    }
+
+    try {
+        state.pixels.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+    } catch (const std::bad_alloc&) {
+        return grNoLoadMem;
+    }
+    state.width = size.width;
+    state.height = size.height;
+    state.view = viewporttype{0, 0, static_cast<int16_t>(size.width - 1),
+                              static_cast<int16_t>(size.height - 1), 1};
+    state.color = 15;
+    state.x = 0;
+    state.y = 0;
+
+    if (!chosen->open(graph_framebuffer(), state.device_error)) {
+        release_framebuffer();
+        return grInvalidDriver;
+    }
+    state.output_path = chosen->output_path();
+    state.active = std::move(chosen);
+    return grOk;
+}
+
+}  // namespace
+
+void detectgraph(int16_t* driver, int16_t* mode) {
+    const char* setting = std::getenv("HZPLOT_DEVICE");
+    const bool none = setting != nullptr && std::strcmp(setting, "none") == 0;
+    if (driver != nullptr) *driver = none ? int16_t{grNotDetected} : VGA;
+    if (mode != nullptr && !none) *mode = VGAHI;
+}
+
+void initgraph(int16_t* driver, int16_t* mode, const char*) {
+    closegraph();
+    state.messages.clear();
+    state.bad_screen.reset();
+    state.output_path.clear();
+    state.device_error.clear();
+    const char* setting = std::getenv("HZPLOT_DEVICE");
+    state.device_name = setting != nullptr ? setting : "auto";
+
+    state.result = open_graphics();
+    // As the classic library did: on failure the driver receives the error code.
+    if (driver != nullptr) *driver = state.result == grOk ? VGA : state.result;
+    if (mode != nullptr && state.result == grOk) *mode = VGAHI;
+}
+
+int16_t graphresult() {
+    const int16_t result = state.result;
+    state.result = grOk;
+    return result;
+}
+
+void closegraph() {
+    if (state.active) {
+        state.active->close();
+        state.active.reset();
+    }
+    release_framebuffer();
+}
+
+bool graph_complete() {
+    if (!state.active) {
+        state.device_error = "graphics not initialized";
+        return false;
+    }
+    const framebuffer pixels = graph_framebuffer();
+    state.active->present(pixels);
+    state.device_error.clear();
+    return state.active->complete(pixels, state.device_error);
+}
+
+const char* graph_output_path() {
+    return state.output_path.empty() ? nullptr : state.output_path.c_str();
+}
+
+const char* graph_error() { return state.device_error.c_str(); }
+
+void graph_wait_for_user() {
+    if (!state.active) {
+        std::getchar();
+        return;
+    }
+    state.active->present(graph_framebuffer());
+    state.active->wait();
+}

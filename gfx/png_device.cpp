@@ -1,0 +1,135 @@
+// The image device: the framebuffer goes to a palette PNG when the plot is
+// complete. Nothing that varies between runs (no time chunk) is written, so the
+// same pixels always give the same bytes.
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/device.h"
+
+namespace gfx {
+namespace {
+
+// Shared by the libpng callbacks. Plain data only: libpng leaves a failed
+// write by longjmp.
+struct write_context {
+    FILE* file = nullptr;
+    int write_errno = 0;     // errno of a failed fwrite or fflush, 0 if none
+    char message[200] = "";  // libpng's own reason for a failure
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp text) {
+    auto* context = static_cast<write_context*>(png_get_error_ptr(png));
+    std::snprintf(context->message, sizeof context->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}  // nothing to report: the file is still right
+
+void on_write(png_structp png, png_bytep data, size_t length) {
+    auto* context = static_cast<write_context*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, context->file) != length) {
+        context->write_errno = errno;
+        png_error(png, "write error");
+    }
+}
+
+void on_flush(png_structp png) {
+    auto* context = static_cast<write_context*>(png_get_io_ptr(png));
+    if (std::fflush(context->file) != 0) {
+        context->write_errno = errno;
+        png_error(png, "write error");
+    }
+}
+
+// Writes the whole image to context.file; false once libpng has failed.
+// Nothing with a destructor may live between the setjmp and the calls that
+// can longjmp back to it.
+bool encode(write_context& context, const framebuffer& pixels) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_error, on_warning);
+    if (png == nullptr) {
+        std::snprintf(context.message, sizeof context.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(context.message, sizeof context.message, "out of memory");
+        return false;
+    }
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = static_cast<png_byte>(palette_rgb[i] >> 16);
+        palette[i].green = static_cast<png_byte>(palette_rgb[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(palette_rgb[i]);
+    }
+
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &context, on_write, on_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
+                 static_cast<png_uint_32>(pixels.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    png_set_packing(png);  // rows are handed over one byte per pixel
+    for (int y = 0; y < pixels.height; ++y) {
+        png_write_row(png,
+                      pixels.pixels + static_cast<size_t>(y) * static_cast<size_t>(pixels.width));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool write_png(const std::string& path, const framebuffer& pixels, std::string& error) {
+    const std::string failure = "cannot write the image \"" + path + "\": ";
+    errno = 0;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = failure + std::strerror(errno);
+        return false;
+    }
+    write_context context;
+    context.file = file;
+    bool written = encode(context, pixels);
+    std::string reason;
+    if (!written) {
+        reason = context.write_errno != 0 ? std::strerror(context.write_errno) : context.message;
+    }
+    errno = 0;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = std::strerror(errno);
+    }
+    if (!written) error = failure + reason;
+    return written;
+}
+
+struct png_device final : device {
+    explicit png_device(std::string path) : path(std::move(path)) {}
+
+    bool open(const framebuffer&, std::string&) override { return true; }
+    void present(const framebuffer&) override {}
+    bool complete(const framebuffer& pixels, std::string& error) override {
+        return write_png(path, pixels, error);
+    }
+    void wait() override { std::getchar(); }
+    void close() override {}
+    std::string output_path() const override { return path; }
+
+    std::string path;  // where complete writes the image
+};
+
+}  // namespace
+
+std::unique_ptr<device> make_png_device(std::string path) {
+    return std::make_unique<png_device>(std::move(path));
+}
+
+}  // namespace gfx

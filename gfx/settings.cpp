@@ -1,0 +1,23 @@
+// The small setters and getters of the drawing state.
+#include "gfx/state.h"
+
+using gfx::state;
+
+void setcolor(int16_t color) {
+    state.color = static_cast<uint8_t>(color & 15);  // two's complement: -1 gives 15
+}
+
+void moveto(int64_t x, int64_t y) {
+    state.x = x;
+    state.y = y;
+}
+
+void settextstyle(int16_t, int16_t, int16_t) {
+    // DEFAULT_FONT, HORIZ_DIR, size 1 is the only style there is.
+}
+
+void getviewsettings(viewporttype* view) {
+    if (view != nullptr) *view = state.view;
+}
+
+void graph_set_source(const char* name) { state.source = name != nullptr ? name : ""; }

@@ -1,0 +1,7 @@
+#include "gfx/state.h"
+
+namespace gfx {
+
+graph_state state;
+
+}  // namespace gfx

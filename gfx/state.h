@@ -1,0 +1,50 @@
+// The module state behind the free functions of graphics.h: one instance,
+// defined in state.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/graphics.h"
+
+namespace gfx {
+
+struct graph_state {
+    int width = 0;                            // screen width in pixels, 0 while closed
+    int height = 0;                           // screen height in pixels, 0 while closed
+    std::vector<uint8_t> pixels;              // palette indices, row by row
+    viewporttype view{0, 0, 0, 0, 1};         // drawing is clipped to it while view.clip is set
+    uint8_t color = 15;                       // palette index for lines and text
+    int64_t x = 0;                            // current position, x
+    int64_t y = 0;                            // current position, y
+    int16_t result = grOk;                    // result of the last initgraph, for graphresult
+    std::map<int16_t, std::string> messages;  // grapherrormsg texts, kept until the next initgraph
+    std::optional<std::string> device_name;   // HZPLOT_DEVICE as the last initgraph saw it
+    std::optional<std::string> bad_screen;    // HZPLOT_SCREEN value the last initgraph rejected
+    std::string source;                       // the name given to graph_set_source
+    std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
+    std::string output_path;                  // the image file of that device, empty if none
+    std::string device_error;                 // why the last graph_complete failed
+};
+
+extern graph_state state;
+
+// The rectangle drawing may touch, both corners included: the viewport when
+// clipping is on, always within the screen. Empty (left > right) while closed.
+struct clip_box {
+    int64_t left, top, right, bottom;
+};
+clip_box drawing_clip();
+
+// (x, y) must lie inside drawing_clip().
+inline void plot(int64_t x, int64_t y) {
+    state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
+                 static_cast<size_t>(x)] = state.color;
+}
+
+}  // namespace gfx

@@ -1,0 +1,219 @@
+// The image devices: the PNG file, its name, and failures to write it.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gfx_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh empty directory.
+class image_test : public graphics_test {
+   protected:
+    void SetUp() override {
+        graphics_test::SetUp();
+        old_directory = fs::current_path();
+        char name[] = "/tmp/hz_gfx_test_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        directory = name;
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        graphics_test::TearDown();
+        graph_set_source(nullptr);
+        fs::current_path(old_directory);
+        fs::remove_all(directory);
+    }
+
+    // initgraph with HZPLOT_DEVICE set to device (nullptr: unset).
+    static void open_device(const char* device, const char* screen = "33x7") {
+        if (device != nullptr) {
+            setenv("HZPLOT_DEVICE", device, 1);
+        } else {
+            unsetenv("HZPLOT_DEVICE");
+        }
+        setenv("HZPLOT_SCREEN", screen, 1);
+        int16_t driver = 0;
+        int16_t mode = 0;
+        initgraph(&driver, &mode, "");
+        ASSERT_EQ(graphresult(), grOk);
+    }
+
+    fs::path old_directory;
+    fs::path directory;
+};
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> chunk_types(const std::string& bytes) {
+    std::vector<std::string> types;
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const auto byte = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]));
+        };
+        const uint32_t length =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        types.push_back(bytes.substr(at + 4, 4));
+        at += 12 + static_cast<size_t>(length);
+    }
+    return types;
+}
+
+struct decoded_png {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int color_type = -1;
+    std::vector<uint32_t> palette;  // 0xRRGGBB
+    std::vector<uint8_t> indices;   // one per pixel, row by row
+};
+
+decoded_png read_png(const std::string& path) {
+    decoded_png image;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return image;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        ADD_FAILURE() << "libpng could not read " << path;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return decoded_png{};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    image.width = png_get_image_width(png, info);
+    image.height = png_get_image_height(png, info);
+    image.color_type = png_get_color_type(png, info);
+    png_colorp colors = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colors, &count) != 0) {
+        for (int i = 0; i < count; ++i) {
+            image.palette.push_back(uint32_t{colors[i].red} << 16 | uint32_t{colors[i].green} << 8 |
+                                    colors[i].blue);
+        }
+    }
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    image.indices.resize(static_cast<size_t>(image.width) * image.height);
+    for (uint32_t y = 0; y < image.height; ++y) rows.push_back(&image.indices[y * image.width]);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return image;
+}
+
+// Something in every colour, on an odd width so the last byte of a row holds
+// half a pair.
+void draw_all_colours() {
+    for (int16_t c = 0; c < 16; ++c) {
+        setcolor(c);
+        line(c * 2, 0, c * 2 + 1, 6);
+    }
+    setcolor(13);
+    line(32, 0, 32, 6);
+}
+
+TEST_F(image_test, png_holds_the_screen_palette_and_pixels) {
+    open_device("png:picture.png");
+    draw_all_colours();
+    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_STREQ(graph_output_path(), "picture.png");
+
+    const decoded_png image = read_png("picture.png");
+    EXPECT_EQ(image.width, 33u);
+    EXPECT_EQ(image.height, 7u);
+    EXPECT_EQ(image.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(image.palette, std::vector<uint32_t>(palette_rgb, palette_rgb + 16));
+    const framebuffer fb = graph_framebuffer();
+    EXPECT_EQ(image.indices, std::vector<uint8_t>(fb.pixels, fb.pixels + 33 * 7));
+    EXPECT_EQ(fb.at(32, 3), 13);
+
+    // Nothing that could differ between runs, such as a time stamp.
+    const std::vector<std::string> types = chunk_types(file_bytes("picture.png"));
+    for (const std::string& type : types) {
+        EXPECT_TRUE(type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND") << type;
+    }
+    EXPECT_EQ(types.back(), "IEND");
+}
+
+TEST_F(image_test, the_same_pixels_give_the_same_bytes) {
+    open_device("png:first.png", "320x200");
+    draw_all_colours();
+    outtextxy(40, 40, "Line 12");
+    ASSERT_TRUE(graph_complete()) << graph_error();
+    const std::string first = file_bytes("first.png");
+    ASSERT_TRUE(graph_complete()) << graph_error();
+    EXPECT_EQ(file_bytes("first.png"), first);
+
+    open_device("png:second.png", "320x200");
+    draw_all_colours();
+    outtextxy(40, 40, "Line 12");
+    ASSERT_TRUE(graph_complete()) << graph_error();
+    EXPECT_EQ(file_bytes("second.png"), first);
+}
+
+TEST_F(image_test, default_image_is_named_after_the_source) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/line12.hor", "line12.png"},
+        {"line12", "line12.png"},
+        {"/abs/dir/a.b.hor", "a.b.png"},
+        {".hidden", ".hidden.png"},
+        {"dir.d/plain", "plain.png"},
+        {"data/", "hzplot.png"},
+        {"", "hzplot.png"},
+        {nullptr, "hzplot.png"},
+    };
+    for (const char* device : {static_cast<const char*>(nullptr), "auto"}) {
+        for (const auto& [source, expected] : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (device ? device : "(unset)") << " " << (source ? source : "(none)"));
+            graph_set_source(source);
+            open_device(device);
+            ASSERT_NE(graph_output_path(), nullptr);
+            EXPECT_STREQ(graph_output_path(), expected);
+            ASSERT_TRUE(graph_complete()) << graph_error();
+            EXPECT_TRUE(fs::exists(expected));
+            fs::remove(expected);
+        }
+    }
+}
+
+TEST_F(image_test, memory_device_writes_nothing) {
+    open_device("memory");
+    EXPECT_EQ(graph_output_path(), nullptr);
+    EXPECT_TRUE(graph_complete());
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x/y.png", "cannot write the image \"x/y.png\": No such file or directory"},
+        {".", "cannot write the image \".\": Is a directory"},
+        {"/dev/full", "cannot write the image \"/dev/full\": No space left on device"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        const std::string device = std::string("png:") + path;
+        open_device(device.c_str());
+        EXPECT_FALSE(graph_complete());
+        EXPECT_STREQ(graph_error(), message);
+    }
+}
+
+}  // namespace

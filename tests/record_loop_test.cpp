@@ -98,6 +98,7 @@ struct loop_case {
     const char* records;  // after the header
     std::vector<std::string> rays;
     const char* listing;
+    friend void PrintTo(const loop_case& c, std::ostream* os) { *os << c.what; }
 };
 
 class record_cases : public testing::TestWithParam<loop_case> {};
@@ -162,6 +163,7 @@ struct broken_case {
     std::string records;
     std::vector<std::string> rays;
     const char* message;
+    friend void PrintTo(const broken_case& c, std::ostream* os) { *os << c.what; }
 };
 
 class broken_records : public testing::TestWithParam<broken_case> {};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds hzplot and plots the bundled example, migrated to depth.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh g++ make cmake pkg-config libpng-dev
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build --target hzplot -j "$(nproc)"
+echo "Press Enter to end the run." >&2
+build/hzplot examples/line12.hor -m

@@ -1,0 +1,144 @@
+// The command line and the run sequence, through the built program: exact
+// bytes on both streams and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_binary.h"
+
+namespace {
+
+const std::string usage =
+    "\tmust use -u, -m, -o, or -t for sommand line switches\n"
+    "\n -t = plot unmigrated data, time vertical axis"
+    "\n -u = plot unmigrated data, depth vertical axis"
+    "\n -m = plot migrated data, depth vertical axis"
+    "\n -o = print migrated/unmigrated data to output file"
+    "\n\n";
+const std::string prompt = "\n\n\tEnter name of output file...\n";
+const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/two_horizons.hor";
+
+struct command_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    friend void PrintTo(const command_case& c, std::ostream* os) { *os << c.what; }
+};
+
+class command_line : public testing::TestWithParam<command_case> {};
+
+TEST_P(command_line, streams_and_status) {
+    const command_case& c = GetParam();
+    std::string dir = make_temp_dir();
+    run_result r = run_hzplot(c.args, {.input = c.input, .directory = dir});
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    run_sequence, command_line,
+    testing::Values(
+        command_case{"no arguments", {}, "", "", usage, 2},
+        command_case{"only a file name", {example}, "", "", usage, 2},
+        command_case{"three switches, all valid", {example, "-t", "-u", "-m"}, "", "", usage, 2},
+        command_case{"a missing file is reported before bad switches",
+                     {"nowhere.hor", "-x", "-y"}, "", "", "\nCan't open nowhere.hor\n", 1},
+        command_case{"a directory is no horizon file", {"/", "-t"}, "", "", "\nCan't open /\n", 1},
+        command_case{"-o alone gets the usage and no prompt", {example, "-o"}, "", "", usage, 2},
+        command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
+        command_case{"an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "",
+                     0},
+        command_case{"-t twice: no listing", {example, "-t", "-t"}, "", "", "", 0},
+        command_case{"two representations", {example, "-m", "-u"}, "", "", "", 0},
+        command_case{"-o first", {example, "-o", "-t"}, "out.lst\n", prompt, "", 0},
+        command_case{"an empty name at the prompt", {example, "-t", "-o"}, "\n", prompt,
+                     "\nCan't open  to write data\n", 1},
+        command_case{"a name that cannot be created", {example, "-t", "-o"}, "no/such/dir.lst\n",
+                     prompt, "\nCan't open no/such/dir.lst to write data\n", 1},
+        command_case{"input ends at the prompt", {example, "-t", "-o"}, "", prompt,
+                     "hzplot: no name for the output file: standard input ended at the prompt\n",
+                     1}));
+
+TEST(run_sequence, typed_names_are_taken_as_typed) {
+    struct {
+        std::string typed;
+        std::string file;
+    } cases[] = {
+        {"listing-of-19-chars\n", "listing-of-19-chars"},
+        {"crlf.lst\r\n", "crlf.lst"},
+        {" blank.lst\n", " blank.lst"},
+        {"no-line-end.lst", "no-line-end.lst"},
+        {std::string(200, 'n') + "\n", std::string(200, 'n')},
+    };
+    for (const auto& c : cases) {
+        std::string dir = make_temp_dir();
+        run_result r = run_hzplot({example, "-t", "-o"}, {.input = c.typed, .directory = dir});
+        EXPECT_EQ(r.status, 0) << c.file << r.err;
+        EXPECT_TRUE(file_exists(dir + "/" + c.file)) << c.file;
+    }
+}
+
+TEST(run_sequence, graphics_failures_leave_the_listing_created_and_empty) {
+    struct {
+        const char* device;
+        const char* screen;
+        std::string err;
+    } cases[] = {
+        {"none", "", "No graphics hardware detected !\n"},
+        {"plotter", "", "initgraph error: Device driver file not found (plotter).\n"},
+        {"memory", "640x", "initgraph error: Invalid screen size \"640x\" in HZPLOT_SCREEN "
+                           "(expected WIDTHxHEIGHT, each 1 to 16384, such as 640x480).\n"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = make_temp_dir();
+        run_result r = run_hzplot({example, "-u", "-o"},
+                                  {.input = "out.lst\n",
+                                   .env = {{"HZPLOT_DEVICE", c.device}, {"HZPLOT_SCREEN", c.screen}},
+                                   .directory = dir});
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, prompt);
+        EXPECT_TRUE(file_exists(dir + "/out.lst"));
+        EXPECT_EQ(read_file(dir + "/out.lst"), "");
+    }
+}
+
+TEST(run_sequence, the_default_device_writes_the_image_and_says_where) {
+    std::string dir = make_temp_dir();
+    run_result r = run_hzplot({example, "-t"}, {.env = {{"HZPLOT_DEVICE", ""}}, .directory = dir});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "hzplot: plot written to two_horizons.png\n");
+    EXPECT_TRUE(file_exists(dir + "/two_horizons.png"));
+}
+
+TEST(run_sequence, broken_data_completes_the_run_with_status_1) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/cut.hor", "2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 1.1\n");
+    run_result r = run_hzplot({"cut.hor", "-t", "-o"}, {.input = "out.lst\n", .directory = dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hzplot: cut.hor:5: the data ends before the end record (-1 0 0)\n");
+    EXPECT_EQ(read_file(dir + "/out.lst"), "0  0  0.0\n0.000  1.000\n250.000  1.100\n-1  0  0.0\n");
+}
+
+TEST(run_sequence, an_unreadable_header_ends_the_run) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/bad.hor", "2000 0.5\n8000 ten 0 4\n-1 0 0\n");
+    run_result r = run_hzplot({"bad.hor", "-t"}, {.directory = dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "hzplot: bad.hor:2: cannot read the extents line: \"ten\" is not a number (expected "
+              "x_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n");
+}
+
+TEST(run_sequence, closed_standard_input_ends_the_final_wait_at_once) {
+    run_result r = run_hzplot({example, "-m"}, {.timeout_seconds = 5, .close_input = true});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

@@ -73,6 +73,8 @@ void setcolor(int16_t color);
 // line(a, b) and line(b, a) set the same pixels.
 void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 void moveto(int64_t x, int64_t y);
+int64_t getx();  // the current position
+int64_t gety();
 // A line from the current position to (x, y), which becomes the current position.
 void lineto(int64_t x, int64_t y);
 

@@ -12,6 +12,10 @@ void moveto(int64_t x, int64_t y) {
     state.y = y;
 }
 
+int64_t getx() { return state.x; }
+
+int64_t gety() { return state.y; }
+
 void settextstyle(int16_t, int16_t, int16_t) {
     // DEFAULT_FONT, HORIZ_DIR, size 1 is the only style there is.
 }

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"carried in long double, the last digit is 8; in double it would be 9",
                      "2000 0.5", "0 29.7316036;1 29.7316036", "-u",
                      "0.000  6758820.168\n1.000  6758820.168\n"},
+        listing_case{"an exp result below the smallest normal double is 0", "2000 -1",
+                     "0 1419;100 1419.05", "-m", "0.000  2000.000\n100.000  2000.000\n"},
         listing_case{"negative and huge values in full fixed point", "2000 0.5",
                      "-12.5 1;1234567.5 1e15", "-t",
                      "-12.500  1.000\n1234567.500  999999986991104.000\n"}));

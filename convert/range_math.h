@@ -4,6 +4,9 @@
 // result below the smallest normal double is 0.
 #pragma once
 
+// True when the last call of one of them left the range.
+extern bool range_overflowed;
+
 double range_exp(double x);
 double range_sinh(double x);
 double range_cosh(double x);

@@ -1,6 +1,8 @@
 #include "convert/ray.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "app/fp_stop.h"
 #include "app/listing.h"
@@ -12,19 +14,83 @@ double ktb2;
 double kte2;
 double v_k;
 
+using ld = long double;
+
 // Arithmetic between stored values is carried in long double (a 64-bit
 // significand) and rounded to double where a value is stored: the listing's
 // last digit depends on it. The constants are double literals, as in the
 // formulas.
+//
+// The floating-point flags are read where an error can first show: after
+// v_k, before a range error is reported, and before a converted segment is
+// listed or drawn. In between, a trapped exception can only be followed by
+// others of the same kind, so the message is the one of the first.
+
+namespace {
+
+// exp, sinh and cosh of the exponent of one pick. A pick shared by two
+// segments is the end of one and the start of the next: its values are
+// computed once, and a range error is reported again on every use, as if
+// the function had been called.
+struct pick_functions {
+    bool used = false;  // the entry holds an exponent
+    uint64_t key = 0;   // bits of the exponent; the same bits give the same values
+    bool has_exp = false, has_sinh = false, has_cosh = false;
+    bool exp_overflowed = false, sinh_overflowed = false, cosh_overflowed = false;
+    double exp = 0, sinh = 0, cosh = 0;
+};
+
+pick_functions picks[2];  // the start and end exponents of the segments last converted
+int last_used = 0;        // index in picks of the one used last
+
+// The entry of an exponent. A new exponent takes the place of the entry not
+// used last, so the start and end of the current segment are both kept.
+pick_functions& pick(double exponent) {
+    uint64_t key = std::bit_cast<uint64_t>(exponent);
+    if (picks[last_used].used && picks[last_used].key == key) return picks[last_used];
+    last_used = 1 - last_used;
+    pick_functions& p = picks[last_used];
+    if (!p.used || p.key != key) p = pick_functions{true, key};
+    return p;
+}
+
+double value_of(double (*function)(double), const char* name, double exponent, bool& known,
+                bool& overflowed, double& value) {
+    if (!known) {
+        value = function(exponent);
+        overflowed = range_overflowed;
+        known = true;
+    } else if (overflowed) {
+        fp_check();
+        fp_range_error(name);
+    }
+    return value;
+}
+
+double pick_exp(double a) {
+    pick_functions& p = pick(a);
+    return value_of(range_exp, "exp", a, p.has_exp, p.exp_overflowed, p.exp);
+}
+
+double pick_sinh(double a) {
+    pick_functions& p = pick(a);
+    return value_of(range_sinh, "sinh", a, p.has_sinh, p.sinh_overflowed, p.sinh);
+}
+
+double pick_cosh(double a) {
+    pick_functions& p = pick(a);
+    return value_of(range_cosh, "cosh", a, p.has_cosh, p.cosh_overflowed, p.cosh);
+}
 
 // Ray angle at the end of the circular ray emerging at theta0, after one-way
 // time kt / k: tan(theta / 2) = tan(theta0 / 2) e^(k t / 2).
-static double ray_angle(double kt, double tan_half_theta0) {
-    double product = stored(static_cast<long double>(range_exp(kt)) * tan_half_theta0);
-    return stored(2 * static_cast<long double>(std::atan(product)));
+double ray_angle(double kt, double tan_half_theta0) {
+    double product = static_cast<ld>(pick_exp(kt)) * tan_half_theta0;
+    return 2 * static_cast<ld>(std::atan(product));
 }
 
-static void hand_over(double xs, double vs, double xe, double ve, int colour) {
+void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
+    fp_check();
     if (output_file) {
         if (output_flag) listing_point(xs, vs);
         listing_point(xe, ve);
@@ -32,46 +98,41 @@ static void hand_over(double xs, double vs, double xe, double ve, int colour) {
     plot(xs, vs, xe, ve, colour);
 }
 
+}  // namespace
+
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
-    using ld = long double;
     fp_begin();
-    ktb2 = stored(static_cast<ld>(k) * t1 / 2);
-    kte2 = stored(static_cast<ld>(k) * t2 / 2);
+    ktb2 = static_cast<ld>(k) * t1 / 2;  // exact: a product of two floats fits a double
+    kte2 = static_cast<ld>(k) * t2 / 2;
     v_k = stored(static_cast<ld>(v_zero) / k);
 
     if (mig) {
         // Emergence sine from the time dip; 0.001 keeps x1 = x2 from dividing by zero.
-        double s = stored(static_cast<ld>(v_zero) * ((static_cast<ld>(t2) - t1) / 2) /
-                          ((static_cast<ld>(x2) - x1) + 0.001));
+        double s = static_cast<ld>(v_zero) * ((static_cast<ld>(t2) - t1) / 2) /
+                   ((static_cast<ld>(x2) - x1) + 0.001);
         if (s > 0.71) s = 0.7;
         if (s < -0.71) s = -0.7;
-        double theta0 = stored(std::asin(s));
+        double theta0 = std::asin(s);
         double tan_half = std::tan(theta0 / 2);
         double theta_s = ray_angle(ktb2, tan_half);
         double theta_e = ray_angle(kte2, tan_half);
-        // Offsets and depths at both ends; each function is called where the
-        // formulas name it, so that a range error is reported for each use.
-        ld sinh_s = range_sinh(ktb2);
-        ld sinh_e = range_sinh(kte2);
-        double ds = stored(sinh_s * v_k * std::sin(theta_s));
-        double de = stored(sinh_e * v_k * std::sin(theta_e));
-        ld cosh_s = range_cosh(ktb2);
-        sinh_s = range_sinh(ktb2);
-        double zs = stored(((cosh_s + sinh_s * std::cos(theta_s)) - 1) * v_k);
-        ld cosh_e = range_cosh(kte2);
-        sinh_e = range_sinh(kte2);
-        double ze = stored(((cosh_e + sinh_e * std::cos(theta_e)) - 1) * v_k);
-        double xs = stored(x1 - static_cast<ld>(ds));
-        double xe = stored(x2 - static_cast<ld>(de));
+        // Offsets and depths at both ends, each function used where the
+        // formulas name it.
+        double ds = static_cast<ld>(pick_sinh(ktb2)) * v_k * std::sin(theta_s);
+        double de = static_cast<ld>(pick_sinh(kte2)) * v_k * std::sin(theta_e);
+        ld cosh_s = pick_cosh(ktb2);
+        double zs = ((cosh_s + static_cast<ld>(pick_sinh(ktb2)) * std::cos(theta_s)) - 1) * v_k;
+        ld cosh_e = pick_cosh(kte2);
+        double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2)) * std::cos(theta_e)) - 1) * v_k;
+        double xs = x1 - static_cast<ld>(ds);
+        double xe = x2 - static_cast<ld>(de);
         hand_over(xs, zs, xe, ze, 12);
     }
     if (unmig) {
-        ld cosh_s = range_cosh(ktb2);
-        ld sinh_s = range_sinh(ktb2);
-        double zs = stored(((cosh_s + sinh_s) - 1) * v_k);
-        ld cosh_e = range_cosh(kte2);
-        ld sinh_e = range_sinh(kte2);
-        double ze = stored(((cosh_e + sinh_e) - 1) * v_k);
+        ld cosh_s = pick_cosh(ktb2);
+        double zs = ((cosh_s + static_cast<ld>(pick_sinh(ktb2))) - 1) * v_k;
+        ld cosh_e = pick_cosh(kte2);
+        double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2))) - 1) * v_k;
         hand_over(x1, zs, x2, ze, 11);
     }
     if (tim) hand_over(x1, t1, x2, t2, 14);

@@ -153,3 +153,20 @@ TEST(floating_point_stop, exp_beyond_range_goes_on) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pick shared by two segments is converted once, yet its range errors are
+// reported for every use, as when each function is called.
+TEST(floating_point_stop, range_errors_are_reported_for_every_use) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor",
+               "1e-40 1\n1e300 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n0 2 3000\n-1 0 0\n");
+    run_result r = run_hzplot({"h.hor", "-u"}, {.directory = dir});
+    EXPECT_EQ(r.status, 0);
+    std::string four = "cosh: OVERFLOW error\nsinh: OVERFLOW error\n"
+                       "cosh: OVERFLOW error\nsinh: OVERFLOW error\n";
+    EXPECT_EQ(r.err, four + four);
+}
+
+}  // namespace

@@ -4,33 +4,60 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/fixed3.h"
 #include "app/run_state.h"
 
-static char listing_buffer[1 << 16];  // stdio buffer of f2
-static int write_errno = 0;           // errno of the first failed write, 0 while all went well
+static char pending[1 << 18];  // lines not yet handed to f2
+static size_t pending_size = 0;
+static int write_errno = 0;  // errno of the first failed write, 0 while all went well
 
-static void note_write(int result) {
-    if (result < 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
+static void note_failure() {
+    if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;
+}
+
+static void flush_pending() {
+    if (pending_size != 0 && std::fwrite(pending, 1, pending_size, f2) != pending_size)
+        note_failure();
+    pending_size = 0;
+}
+
+// Room for one more line of any kind.
+static char* line_space() {
+    if (sizeof pending - pending_size < 2 * fixed3_max_length + 4) flush_pending();
+    return pending + pending_size;
+}
+
+static void add_text(const char* text) {
+    size_t length = std::strlen(text);
+    std::memcpy(line_space(), text, length);
+    pending_size += length;
 }
 
 bool listing_open(const char* name) {
     f2 = std::fopen(name, "w");
-    if (f2 == nullptr) return false;
-    std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
-    return true;
+    pending_size = 0;
+    write_errno = 0;
+    return f2 != nullptr;
 }
 
-void listing_separator() { note_write(std::fprintf(f2, "%d  %d  %1.1f\n", 0, 0, 0.0)); }
+void listing_separator() { add_text("0  0  0.0\n"); }
 
-void listing_end() { note_write(std::fprintf(f2, "%d  %d  %1.1f\n", -1, 0, 0.0)); }
+void listing_end() { add_text("-1  0  0.0\n"); }
 
 void listing_point(double position, double vertical) {
-    note_write(std::fprintf(f2, "%3.3f  %3.3f\n", position, vertical));
+    char* start = line_space();
+    char* p = format_fixed3(start, position);
+    *p++ = ' ';
+    *p++ = ' ';
+    p = format_fixed3(p, vertical);
+    *p++ = '\n';
+    pending_size += static_cast<size_t>(p - start);
 }
 
 bool listing_close() {
+    flush_pending();
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
-    if (std::fclose(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
+    if (std::fclose(f2) != 0) note_failure();
     f2 = nullptr;
     return write_errno == 0;
 }
@@ -39,7 +66,8 @@ const char* listing_failure() { return std::strerror(write_errno); }
 
 void listing_keep_on_stop() {
     if (f2 == nullptr) return;
-    if (std::fflush(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
+    flush_pending();
+    if (std::fflush(f2) != 0) note_failure();
     if (write_errno != 0)
         std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
                      listing_failure());

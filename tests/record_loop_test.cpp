@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/listing.h"
 #include "app/record_loop.h"
 #include "app/run_state.h"
 
@@ -69,7 +70,7 @@ static loop_run read_file_text(const std::string& text) {
     run.status = read_horizons(&run.v_zero, &run.k);
     run.errors = testing::internal::GetCapturedStderr();
     std::fclose(f1);
-    std::fclose(f2);
+    listing_close();
     run.listing.assign(listing_text, listing_size);
     std::free(listing_text);
     run.calls = calls;

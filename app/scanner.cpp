@@ -1,16 +1,16 @@
 #include "app/scanner.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace {
 
-constexpr char ctrl_z = 26;
 constexpr size_t max_token = 256;  // longer tokens are no numbers, and need not be kept whole
 
 FILE* source = nullptr;          // the file being scanned
@@ -21,9 +21,27 @@ bool data_ended = false;         // end of file, Ctrl-Z or read error seen
 int read_errno = 0;              // errno of a failed read
 long line = 1;                   // line of the next unread byte
 long token_line = 1;             // line on which the last token starts
-char token[max_token + 1];       // the last token, NUL-terminated, cut at max_token
+const char* token_begin = "";    // the last token: in block, or in carry when it
+const char* token_end = "";      //   ran across the end of a block
 size_t token_length = 0;         // its full length, which may exceed max_token
+char carry[max_token + 1];       // a token that ran across the end of a block
 char message_text[96];           // scan_token_for_message's result
+
+// What a byte is to the scanner.
+enum : unsigned char { token_byte, space_byte, line_end_byte, ctrl_z_byte };
+
+constexpr auto byte_classes = [] {
+    struct table {
+        unsigned char of[256];
+    } t{};
+    for (unsigned char& c : t.of) c = token_byte;
+    for (char c : {' ', '\t', '\r', '\v', '\f'}) t.of[static_cast<unsigned char>(c)] = space_byte;
+    t.of['\n'] = line_end_byte;
+    t.of[26] = ctrl_z_byte;
+    return t;
+}();
+
+unsigned char class_of(char c) { return byte_classes.of[static_cast<unsigned char>(c)]; }
 
 bool fill_block() {
     if (data_ended) return false;
@@ -44,39 +62,56 @@ bool fill_block() {
     return true;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// A token that reaches the end of its block, gathered in carry as the next
+// blocks are read (at most max_token bytes of it are kept).
+void carry_on(size_t start) {
+    size_t kept = 0;
+    token_length = 0;
+    for (size_t from = start;; from = 0) {
+        size_t i = from;
+        while (i < block_end && class_of(block[i]) == token_byte) ++i;
+        size_t take = std::min(i - from, max_token - kept);
+        std::memcpy(carry + kept, block + from, take);
+        kept += take;
+        token_length += i - from;
+        block_pos = i;
+        if (i < block_end) {
+            if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
+            break;
+        }
+        if (token_length > max_token) break;  // surely no number; the rest is never read
+        if (!fill_block()) break;
+    }
+    token_begin = carry;
+    token_end = carry + kept;
 }
 
-// Reads the next token into token; false at the end of the data.
+// Finds the next token; false at the end of the data.
 bool next_token() {
     for (;;) {
         if (block_pos == block_end && !fill_block()) return false;
-        char c = block[block_pos];
-        if (c == ctrl_z) {
+        unsigned char c = class_of(block[block_pos]);
+        if (c == token_byte) break;
+        if (c == ctrl_z_byte) {
             data_ended = true;
             return false;
         }
-        if (!is_space(c)) break;
-        if (c == '\n') ++line;
+        if (c == line_end_byte) ++line;
         ++block_pos;
     }
     token_line = line;
-    token_length = 0;
-    for (;;) {
-        if (block_pos == block_end && !fill_block()) break;
-        char c = block[block_pos];
-        if (c == ctrl_z) {
-            data_ended = true;
-            break;
-        }
-        if (is_space(c)) break;
-        if (token_length < max_token) token[token_length] = c;
-        ++token_length;
-        ++block_pos;
-        if (token_length > max_token) break;  // surely no number; the rest is never read
+    size_t start = block_pos;
+    size_t i = start;
+    while (i < block_end && class_of(block[i]) == token_byte) ++i;
+    if (i == block_end) {
+        carry_on(start);
+        return true;
     }
-    token[token_length < max_token ? token_length : max_token] = '\0';
+    if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
+    block_pos = i;
+    token_begin = block + start;
+    token_end = block + i;
+    token_length = i - start;
     return true;
 }
 
@@ -84,14 +119,45 @@ bool next_token() {
 // cannot be a decimal number at all ("inf", "nan", a word, a lone sign).
 bool split_sign(const char** digits, bool* negative) {
     if (token_length > max_token) return false;
-    const char* p = token;
+    const char* p = token_begin;
     *negative = false;
-    if (*p == '+' || *p == '-') {
+    if (p < token_end && (*p == '+' || *p == '-')) {
         *negative = *p == '-';
         ++p;
     }
-    if (!((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    if (p == token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
     *digits = p;
+    return true;
+}
+
+// Short decimals, such as "7457.82" or "-3.6956", as the quotient or product
+// of two floats that hold their values exactly: one rounding, so the result
+// is the correctly rounded one. Returns false where that does not hold.
+bool short_decimal(const char* p, const char* end, float* value) {
+    constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint32_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        any = true;
+        if (mantissa == 0 && *p == '0') continue;
+        if (++digits > 7) return false;
+        mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            any = true;
+            --scale;
+            if (mantissa == 0 && *p == '0') continue;
+            if (++digits > 7) return false;
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
+        }
+    }
+    if (!any || p != end) return false;  // exponents and the rest take the general path
+    if (scale < -10) return false;
+    float m = static_cast<float>(mantissa);  // exact: below 10^7 < 2^24
+    *value = scale == 0 ? m : m / powers[-scale];
     return true;
 }
 
@@ -101,17 +167,26 @@ scan_result scan_real(real* value) {
     const char* digits;
     bool negative;
     if (!split_sign(&digits, &negative)) return scan_not_a_number;
-    const char* end = token + token_length;
     real v{};
-    auto [ptr, ec] = std::from_chars(digits, end, v, std::chars_format::general);
-    if (ptr != end) return scan_not_a_number;
+    if constexpr (sizeof(real) == sizeof(float)) {
+        if (short_decimal(digits, token_end, &v)) {
+            *value = negative ? -v : v;
+            return scan_number;
+        }
+    }
+    auto [ptr, ec] = std::from_chars(digits, token_end, v, std::chars_format::general);
+    if (ptr != token_end) return scan_not_a_number;
     if (ec == std::errc::result_out_of_range) {
         // Beyond the range, or so small that it underflows: strto* tells which,
         // and gives the correctly rounded subnormal or zero for the latter.
+        char text[max_token + 1];
+        size_t length = static_cast<size_t>(token_end - digits);
+        std::memcpy(text, digits, length);
+        text[length] = '\0';
         if constexpr (sizeof(real) == sizeof(float))
-            v = std::strtof(digits, nullptr);
+            v = std::strtof(text, nullptr);
         else
-            v = std::strtod(digits, nullptr);
+            v = std::strtod(text, nullptr);
         if (std::isinf(v)) return scan_not_a_number;
     } else if (ec != std::errc{}) {
         return scan_not_a_number;
@@ -128,7 +203,7 @@ void scan_start(FILE* file) {
     data_ended = false;
     read_errno = 0;
     line = token_line = 1;
-    token[0] = '\0';
+    token_begin = token_end = "";
     token_length = 0;
 }
 
@@ -140,9 +215,9 @@ scan_result scan_code(int32_t* value) {
     if (!next_token()) return scan_end_of_data;
     const char* p;
     bool negative;
-    if (!split_sign(&p, &negative) || *p == '\0') return scan_not_a_number;
+    if (!split_sign(&p, &negative)) return scan_not_a_number;
     int32_t magnitude = 0;
-    for (; *p != '\0'; ++p) {
+    for (; p < token_end; ++p) {
         if (*p < '0' || *p > '9') return scan_not_a_number;
         if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
     }
@@ -157,14 +232,14 @@ const char* scan_token_for_message() {
     char* out = message_text;
     char* limit = message_text + sizeof message_text - 8;
     *out++ = '"';
-    size_t shown = token_length < max_token ? token_length : max_token;
+    size_t shown = static_cast<size_t>(token_end - token_begin);
     bool cut = shown < token_length;
     for (size_t i = 0; i < shown; ++i) {
         if (out >= limit - 4) {
             cut = true;
             break;
         }
-        unsigned char c = static_cast<unsigned char>(token[i]);
+        unsigned char c = static_cast<unsigned char>(token_begin[i]);
         if (c >= 32 && c < 127 && c != '"' && c != '\\')
             *out++ = static_cast<char>(c);
         else

@@ -16,13 +16,14 @@ void swap(int64_t& a, int64_t& b) {
 // 2^63; the sum, and every difference of pixels below, is formed wide enough
 // that it cannot wrap.
 static int64_t add_edge(int64_t edge_pixel, int64_t n) {
-    __int128 sum = static_cast<__int128>(edge_pixel) + n;
-    if (sum > INT64_MAX) return INT64_MAX;
-    if (sum < INT64_MIN) return INT64_MIN;
-    return static_cast<int64_t>(sum);
+    int64_t sum;
+    if (!__builtin_add_overflow(edge_pixel, n, &sum)) return sum;
+    return n < 0 ? INT64_MIN : INT64_MAX;
 }
 
 static ld difference(int64_t a, int64_t b) {
+    int64_t d;
+    if (!__builtin_sub_overflow(a, b, &d)) return static_cast<ld>(d);
     return static_cast<ld>(static_cast<__int128>(a) - b);
 }
 

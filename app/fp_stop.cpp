@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/listing.h"
+#include "app/run_exit.h"
 
 void fp_begin() { std::feclearexcept(FE_ALL_EXCEPT); }
 
@@ -41,5 +42,5 @@ void fp_stop(const char* what) {
     listing_keep_on_stop();
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
-    std::_Exit(1);
+    end_run_now(1);
 }

@@ -36,7 +36,7 @@ constexpr auto byte_classes = [] {
     } t{};
     for (unsigned char& c : t.of) c = token_byte;
     for (char c : {' ', '\t', '\r', '\v', '\f'}) t.of[static_cast<unsigned char>(c)] = space_byte;
-    t.of['\n'] = line_end_byte;
+    t.of[10] = line_end_byte;  // '\n'
     t.of[26] = ctrl_z_byte;
     return t;
 }();

@@ -1,0 +1,5 @@
+#include "app/run_exit.h"
+
+#include <cstdlib>
+
+void end_run_now(int status) { std::_Exit(status); }

@@ -1,0 +1,70 @@
+// libFuzzer target: one input is one run of the horizon reader, the
+// conversion and the display on the in-memory device. The first byte picks
+// the switches and the screen, the rest is the horizon file. The program's
+// messages go to the error stream: run with -close_fd_mask=2 to keep them out.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/listing.h"
+#include "app/record_loop.h"
+#include "app/run_exit.h"
+#include "app/run_state.h"
+#include "gfx/graphics.h"
+
+static std::jmp_buf run_ended;
+
+// A floating-point stop ends the run: back to the fuzzer for the next input.
+void end_run_now(int) { std::longjmp(run_ended, 1); }
+
+static void start_graphics(bool small) {
+    setenv("HZPLOT_DEVICE", "memory", 1);
+    setenv("HZPLOT_SCREEN", small ? "320x200" : "640x480", 1);
+    setenv("SOURCE_DATE_EPOCH", "668164023", 1);
+    int16_t driver, mode;
+    detectgraph(&driver, &mode);
+    initgraph(&driver, &mode, "");
+    if (graphresult() != grOk) std::abort();
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    uint8_t choice = data[0];
+    mig = choice & 1;
+    unmig = (choice >> 1) & 1;
+    tim = (choice >> 2) & 1;
+    if (!mig && !unmig && !tim) tim = 1;
+    output_flag = 0;
+    top_left = 0;
+    horizon_name = "fuzz.hor";
+    listing_name = "/dev/null";
+
+    int fd = memfd_create("horizons", 0);
+    if (fd < 0) std::abort();
+    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) std::abort();
+    lseek(fd, 0, SEEK_SET);
+    f1 = fdopen(fd, "r");
+    output_file = (choice >> 3) & 1;
+    if (output_file && !listing_open("/dev/null")) std::abort();
+    start_graphics((choice >> 4) & 1);
+
+    if (setjmp(run_ended) == 0) {
+        float v_zero = 0, k = 0;
+        if (read_horizons(&v_zero, &k) != horizons_unreadable) {
+            outtextxy(20, 30, horizon_name);
+            std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
+                          static_cast<double>(k));
+            outtextxy(148, 30, msg);
+        }
+    }
+    closegraph();
+    std::fclose(f1);
+    if (output_file) listing_close();
+    output_file = 0;
+    return 0;
+}

@@ -8,11 +8,8 @@
 #include "app/listing.h"
 #include "app/run_exit.h"
 
-void fp_begin() { std::feclearexcept(FE_ALL_EXCEPT); }
-
-void fp_check() {
+void fp_stop_raised() {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    if (raised == 0) return;
     if (raised & FE_INVALID) fp_stop("Domain");
     if (raised & FE_DIVBYZERO) fp_stop("Divide by 0");
     fp_stop("Overflow");

@@ -5,19 +5,51 @@
 // ends the run with "Floating point error: ...". Underflow and inexact pass.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 
 // Clears the status flags: called before a stretch of checked arithmetic, since
-// reading numbers and writing text may leave flags of their own behind.
-void fp_begin();
+// other code (reading numbers, say) may leave flags of its own behind.
+inline void fp_begin() {
+#if defined(__x86_64__)
+    unsigned int sse;
+    asm volatile("fnclex");
+    asm volatile("stmxcsr %0" : "=m"(sse));
+    sse &= ~0x3fu;
+    asm volatile("ldmxcsr %0" : : "m"(sse));
+#else
+    std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
 
-// Ends the run if the arithmetic since fp_begin raised one of the trapped
-// exceptions.
-void fp_check();
+// The trapped exceptions raised since the flags were last clear, read once
+// the values given have been computed (so that no later arithmetic is moved
+// ahead of the reading). Reads both the x87 and the SSE flags.
+inline int fp_raised(double a = 0, double b = 0, double c = 0, double d = 0) {
+    constexpr int trapped = 0x01 | 0x04 | 0x08;  // invalid, divide by zero, overflow
+#if defined(__x86_64__)
+    unsigned short x87;
+    unsigned int sse;
+    asm volatile("fnstsw %0" : "=am"(x87) : "x"(a), "x"(b), "x"(c), "x"(d));
+    asm volatile("stmxcsr %0" : "=m"(sse) : "x"(a), "x"(b), "x"(c), "x"(d));
+    return (x87 | sse) & trapped;
+#else
+    (void)(a + b + c + d);
+    return std::fetestexcept(trapped);
+#endif
+}
+
+// Ends the run with the message for the exceptions raised.
+[[noreturn]] void fp_stop_raised();
+
+// Ends the run if computing the values raised one of the trapped exceptions.
+inline void fp_check(double a = 0, double b = 0, double c = 0, double d = 0) {
+    if (fp_raised(a, b, c, d) != 0) fp_stop_raised();
+}
 
 // v, once the flags show that computing it raised nothing trapped.
 inline double stored(double v) {
-    fp_check();
+    fp_check(v);
     return v;
 }
 

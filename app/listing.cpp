@@ -37,7 +37,9 @@ bool listing_open(const char* name) {
     f2 = std::fopen(name, "w");
     pending_size = 0;
     write_errno = 0;
-    return f2 != nullptr;
+    if (f2 == nullptr) return false;
+    std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
+    return true;
 }
 
 void listing_separator() { add_text("0  0  0.0\n"); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +188,7 @@ scan_result scan_real(real* value) {
             v = std::strtof(text, nullptr);
         else
             v = std::strtod(text, nullptr);
+        std::feclearexcept(FE_ALL_EXCEPT);  // its range flags are no concern of the arithmetic
         if (std::isinf(v)) return scan_not_a_number;
     } else if (ec != std::errc{}) {
         return scan_not_a_number;

@@ -90,7 +90,6 @@ double ray_angle(double kt, double tan_half_theta0) {
 }
 
 void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
-    fp_check();
     if (output_file) {
         if (output_flag) listing_point(xs, vs);
         listing_point(xe, ve);
@@ -100,11 +99,21 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
 
 }  // namespace
 
+// The flags are clear on entry: every check that passes leaves them so, and
+// the number scanner clears what its range errors raise.
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
-    fp_begin();
     ktb2 = static_cast<ld>(k) * t1 / 2;  // exact: a product of two floats fits a double
     kte2 = static_cast<ld>(k) * t2 / 2;
-    v_k = stored(static_cast<ld>(v_zero) / k);
+    v_k = static_cast<ld>(v_zero) / k;
+    // v_zero and k are those of the velocity line, the same on every call:
+    // once their quotient has passed the check, it always will.
+    static uint64_t passed_velocity = 0;  // bits of v_zero and k whose quotient passed, + 1
+    uint64_t velocity = (uint64_t{std::bit_cast<uint32_t>(v_zero)} << 32 |
+                         std::bit_cast<uint32_t>(k)) + 1;
+    if (velocity != passed_velocity) {
+        fp_check(v_k);
+        passed_velocity = velocity;
+    }
 
     if (mig) {
         // Emergence sine from the time dip; 0.001 keeps x1 = x2 from dividing by zero.
@@ -126,6 +135,7 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2)) * std::cos(theta_e)) - 1) * v_k;
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
+        fp_check(xs, zs, xe, ze);
         hand_over(xs, zs, xe, ze, 12);
     }
     if (unmig) {
@@ -133,7 +143,8 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         double zs = ((cosh_s + static_cast<ld>(pick_sinh(ktb2))) - 1) * v_k;
         ld cosh_e = pick_cosh(kte2);
         double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2))) - 1) * v_k;
+        fp_check(zs, ze);
         hand_over(x1, zs, x2, ze, 11);
     }
-    if (tim) hand_over(x1, t1, x2, t2, 14);
+    if (tim) hand_over(x1, t1, x2, t2, 14);  // the picks themselves: no arithmetic to check
 }

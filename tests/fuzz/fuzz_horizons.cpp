@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/fp_stop.h"
 #include "app/listing.h"
 #include "app/record_loop.h"
 #include "app/run_exit.h"
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     output_file = (choice >> 3) & 1;
     if (output_file && !listing_open("/dev/null")) std::abort();
     start_graphics((choice >> 4) & 1);
+    fp_begin();  // a stop in the run before left its flags behind
 
     if (setjmp(run_ended) == 0) {
         float v_zero = 0, k = 0;

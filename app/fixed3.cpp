@@ -43,10 +43,11 @@ char* format_fixed3(char* out, double v) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char digits[24];
-    char* p = digits + sizeof digits;
     uint64_t fraction = n % 1000, whole = n / 1000;
-    p -= 4;
+    int whole_digits = 1;
+    for (uint64_t limit = 10; whole_digits < 16 && whole >= limit; limit *= 10) ++whole_digits;
+    char* end = out + whole_digits + 4;
+    char* p = end - 4;
     p[0] = '.';
     p[1] = static_cast<char>('0' + fraction / 100);
     std::memcpy(p + 2, pairs + 2 * (fraction % 100), 2);
@@ -56,12 +57,9 @@ char* format_fixed3(char* out, double v) {
         whole /= 100;
     }
     if (whole >= 10) {
-        p -= 2;
-        std::memcpy(p, pairs + 2 * whole, 2);
+        std::memcpy(p - 2, pairs + 2 * whole, 2);
     } else {
-        *--p = static_cast<char>('0' + whole);
+        p[-1] = static_cast<char>('0' + whole);
     }
-    size_t length = static_cast<size_t>(digits + sizeof digits - p);
-    std::memcpy(out, p, length);
-    return out + length;
+    return end;
 }

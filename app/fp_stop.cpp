@@ -15,20 +15,7 @@ void fp_stop_raised() {
     fp_stop("Overflow");
 }
 
-int64_t to_integer(long double v) {
-    constexpr long double limit = 9223372036854775808.0L;  // 2^63
-    if (!(v > -limit && v < limit)) fp_stop("Domain");
-    // Round to nearest, then step toward zero where that went past v: the
-    // same as a truncating conversion, without switching the x87 rounding
-    // mode for every pixel.
-    int64_t n = std::llrintl(v);
-    if (v >= 0) {
-        if (static_cast<long double>(n) > v) --n;
-    } else if (static_cast<long double>(n) < v) {
-        ++n;
-    }
-    return n;
-}
+void fp_stop_domain() { fp_stop("Domain"); }
 
 void fp_range_error(const char* function_name) {
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);

@@ -34,6 +34,7 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
     }
     if (x1 > view.right) x1 = view.right;  // wholly right of the plot
     if (x2 < view.left) x2 = view.left;    // wholly left of the plot
+    if (x1 >= view.left && x2 <= view.right) return;  // nothing to cut
     float slope = static_cast<float>(difference(y2, y1) / (difference(x2, x1) + 0.001));
     int64_t left_x = x1, left_y = y1, right_x = x2, right_y = y2;
     if (x1 < view.left) {

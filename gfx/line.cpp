@@ -121,10 +121,44 @@ void draw_run(const major_run& run, bool x_major, int64_t a_low, int64_t a_high,
 
 i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 
+// A line with both ends inside the clip box: the walk of draw_run from its
+// first step to its last, in plain integers (every pixel is visible).
+void walk_inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    const int64_t dx = x2 - x1, dy = y2 - y1;
+    const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const bool forward = x_major ? dx > 0 : dy > 0;
+    const int64_t a1 = forward ? (x_major ? x1 : y1) : (x_major ? x2 : y2);
+    int64_t b = forward ? (x_major ? y1 : x1) : (x_major ? y2 : x2);
+    const int64_t span = x_major ? (forward ? dx : -dx) : (forward ? dy : -dy);
+    const int64_t two_delta = 2 * (x_major ? (forward ? dy : -dy) : (forward ? dx : -dx));
+    const int64_t two_span = 2 * span;
+    int64_t error = span;
+    for (int64_t a = a1; a <= a1 + span; ++a) {
+        if (x_major) {
+            plot(a, b);
+        } else {
+            plot(b, a);
+        }
+        error += two_delta;
+        if (error >= two_span) {
+            error -= two_span;
+            ++b;
+        } else if (error < 0) {
+            error += two_span;
+            --b;
+        }
+    }
+}
+
 void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const clip_box clip = drawing_clip();
     if (clip.left > clip.right) return;
 
+    if (x1 >= clip.left && x1 <= clip.right && x2 >= clip.left && x2 <= clip.right &&
+        y1 >= clip.top && y1 <= clip.bottom && y2 >= clip.top && y2 <= clip.bottom) {
+        walk_inside(x1, y1, x2, y2);
+        return;
+    }
     const i128 dx = i128{x2} - x1;
     const i128 dy = i128{y2} - y1;
     if (dx == 0 && dy == 0) {

@@ -13,11 +13,13 @@ struct device {
     virtual ~device() = default;
 
     // Called once the framebuffer exists. On failure sets error and returns
-    // false; initgraph then fails with grInvalidDriver.
+    // false; initgraph then fails with grInvalidDriver, and grapherrormsg
+    // gives error as its text.
     virtual bool open(const framebuffer& pixels, std::string& error) = 0;
 
     // The pixels may have changed: a device that shows them brings its view
-    // up to date. Called before complete and before wait.
+    // up to date. Called while drawing goes on (see present_if_due), before
+    // complete and before wait.
     virtual void present(const framebuffer& pixels) = 0;
 
     // The plot is finished: an image device writes its file. On failure sets
@@ -38,8 +40,21 @@ struct device {
 std::unique_ptr<device> make_png_device(std::string path);
 std::unique_ptr<device> make_memory_device();
 
-// What HZPLOT_DEVICE unset or "auto" means.
+// The drawing as an SVG file at path, written by complete.
+std::unique_ptr<device> make_svg_device(std::string path);
+
+// A window titled "hzplot - SOURCE" that shows the framebuffer. In a program
+// built without SDL2 its open fails, saying so.
+std::unique_ptr<device> make_window_device(const std::string& source);
+
+// What HZPLOT_DEVICE unset or "auto" means: the window when display_named()
+// and the window opens, otherwise the PNG file image_name_for(source). The
+// choice is made when initgraph opens the device.
 std::unique_ptr<device> make_auto_device(const std::string& source);
+
+// Whether the environment names a display: DISPLAY or WAYLAND_DISPLAY set and
+// not empty.
+bool display_named();
 
 // The image file name for a source name: directories and the last extension
 // removed, ".png" added; "hzplot.png" when nothing is left.

@@ -1,9 +1,47 @@
 // From HZPLOT_DEVICE to a device.
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/device.h"
 
 namespace gfx {
+namespace {
+
+// The window where one opens, otherwise the image file. Decided in open,
+// since only then is the size of the window known.
+struct auto_device final : device {
+    explicit auto_device(std::string source) : source(std::move(source)) {}
+
+    bool open(const framebuffer& pixels, std::string& error) override {
+        if (display_named()) {
+            chosen = make_window_device(source);
+            std::string window_error;
+            if (chosen->open(pixels, window_error)) return true;
+        }
+        chosen = make_png_device(image_name_for(source));
+        return chosen->open(pixels, error);
+    }
+    void present(const framebuffer& pixels) override { chosen->present(pixels); }
+    bool complete(const framebuffer& pixels, std::string& error) override {
+        return chosen->complete(pixels, error);
+    }
+    void wait() override { chosen->wait(); }
+    void close() override { chosen->close(); }
+    std::string output_path() const override { return chosen->output_path(); }
+
+    std::string source;               // the name given to graph_set_source
+    std::unique_ptr<device> chosen;   // set by open
+};
+
+// The rest of setting after prefix, or nullptr when setting does not start
+// with prefix or nothing follows it.
+const char* after_prefix(const char* setting, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(setting, prefix, length) != 0 || setting[length] == '\0') return nullptr;
+    return setting + length;
+}
+
+}  // namespace
 
 std::string image_name_for(const std::string& source) {
     std::string stem = source.substr(source.find_last_of('/') + 1);
@@ -13,19 +51,24 @@ std::string image_name_for(const std::string& source) {
     return stem.empty() ? "hzplot.png" : stem + ".png";
 }
 
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
 std::unique_ptr<device> make_auto_device(const std::string& source) {
-    return make_png_device(image_name_for(source));
+    return std::make_unique<auto_device>(source);
 }
 
 std::unique_ptr<device> choose_device(const char* setting, const std::string& source) {
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
-    constexpr char png_prefix[] = "png:";
-    constexpr size_t png_prefix_length = sizeof png_prefix - 1;
-    if (std::strncmp(setting, png_prefix, png_prefix_length) == 0 &&
-        setting[png_prefix_length] != '\0') {
-        return make_png_device(setting + png_prefix_length);
-    }
+    if (std::strcmp(setting, "window") == 0) return make_window_device(source);
+    if (const char* path = after_prefix(setting, "png:")) return make_png_device(path);
+    if (const char* path = after_prefix(setting, "svg:")) return make_svg_device(path);
     return nullptr;
 }
 

@@ -23,6 +23,8 @@ std::string text_for(int16_t code) {
         case grFileNotFound:
             return with_device_name("Device driver file not found");
         case grInvalidDriver:
+            // The device's own reason, such as why no window could be opened.
+            if (!state.open_error.empty()) return state.open_error;
             return with_device_name("Invalid device driver file");
         case grNoLoadMem:
             return "Not enough memory to load driver";

@@ -52,12 +52,14 @@ int16_t open_graphics() {
     state.x = 0;
     state.y = 0;
 
-    if (!chosen->open(graph_framebuffer(), state.device_error)) {
+    if (!chosen->open(graph_framebuffer(), state.open_error)) {
         release_framebuffer();
         return grInvalidDriver;
     }
     state.output_path = chosen->output_path();
     state.active = std::move(chosen);
+    state.drawing_calls = 0;
+    state.next_present = {};  // the first look at the clock shows what is drawn by then
     return grOk;
 }
 
@@ -76,6 +78,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     state.bad_screen.reset();
     state.output_path.clear();
     state.device_error.clear();
+    state.open_error.clear();
     const char* setting = std::getenv("HZPLOT_DEVICE");
     state.device_name = setting != nullptr ? setting : "auto";
 

@@ -179,10 +179,14 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 }  // namespace
 }  // namespace gfx
 
-void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) { gfx::draw_line(x1, y1, x2, y2); }
+void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    gfx::draw_line(x1, y1, x2, y2);
+    gfx::note_drawing();
+}
 
 void lineto(int64_t x, int64_t y) {
     gfx::draw_line(gfx::state.x, gfx::state.y, x, y);
+    gfx::note_drawing();
     gfx::state.x = x;
     gfx::state.y = y;
 }

@@ -2,6 +2,7 @@
 // defined in state.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,9 @@ struct graph_state {
     std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
     std::string output_path;                  // the image file of that device, empty if none
     std::string device_error;                 // why the last graph_complete failed
+    std::string open_error;                   // why the last initgraph's device did not open
+    uint32_t drawing_calls = 0;               // drawing calls since the clock was last read
+    std::chrono::steady_clock::time_point next_present;  // when the view is due for an update
 };
 
 extern graph_state state;
@@ -45,6 +49,18 @@ clip_box drawing_clip();
 inline void plot(int64_t x, int64_t y) {
     state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
                  static_cast<size_t>(x)] = state.color;
+}
+
+// Drawing calls between looks at the clock: few enough that a screen's worth
+// of lines between looks takes a few milliseconds at most.
+constexpr uint32_t drawing_calls_per_look = 256;
+
+// Lets the device show the drawing in progress once the time has come.
+void present_if_due();
+
+// Every drawing call counts itself here, at the cost of one increment.
+inline void note_drawing() {
+    if (++state.drawing_calls >= drawing_calls_per_look) present_if_due();
 }
 
 }  // namespace gfx

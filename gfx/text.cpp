@@ -58,6 +58,7 @@ void outtext(const char* text) {
     if (text == nullptr) return;
     const size_t length = std::strlen(text);
     gfx::draw_text(state.x, state.y, text, length);
+    gfx::note_drawing();
     // Saturates at the largest x rather than wrapping.
     const __int128 advanced = __int128{state.x} + __int128{gfx::cell_size} * length;
     state.x =
@@ -67,4 +68,5 @@ void outtext(const char* text) {
 void outtextxy(int64_t x, int64_t y, const char* text) {
     if (text == nullptr) return;
     gfx::draw_text(x, y, text, std::strlen(text));
+    gfx::note_drawing();
 }

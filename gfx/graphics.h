@@ -7,11 +7,18 @@
 // million pixels away costs no more than a short one. Drawing never fails.
 //
 // Device selection (in initgraph, from the environment):
-//   HZPLOT_DEVICE  unset or "auto"  image file STEM.png in the current
-//                                   directory (STEM: the source name given to
+//   HZPLOT_DEVICE  unset or "auto"  the window where DISPLAY or WAYLAND_DISPLAY
+//                                   is set and a window opens; otherwise image
+//                                   file STEM.png in the current directory
+//                                   (STEM: the source name given to
 //                                   graph_set_source, without directories and
 //                                   extension)
+//                  "window"         a window titled "hzplot - NAME"; where
+//                                   none opens (no display, or a program built
+//                                   without SDL2) initgraph fails with
+//                                   grInvalidDriver, whose text says why
 //                  "png:PATH"       image file PATH
+//                  "svg:PATH"       SVG drawing PATH
 //                  "memory"         framebuffer only, nothing shown or written
 //                  "none"           detectgraph finds no hardware
 //                  anything else    initgraph fails with grFileNotFound
@@ -57,8 +64,9 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path);
 int16_t graphresult();
 
 // Text for a result code. For grFileNotFound and grInvalidMode it names the
-// device or the screen size that was asked for. The text stays valid until the
-// next initgraph.
+// device or the screen size that was asked for; for grInvalidDriver it is the
+// device's reason for not opening. The text stays valid until the next
+// initgraph.
 const char* grapherrormsg(int16_t code);
 
 // Only DEFAULT_FONT, HORIZ_DIR, size 1 exists: 8 by 8 pixel cells.
@@ -94,8 +102,8 @@ void closegraph();
 // names the default image file and titles a window. Call before initgraph.
 void graph_set_source(const char* name);
 
-// The plot is complete: an image device writes its file now. Returns false if
-// that failed; graph_error() then says why.
+// The plot is complete: an image device writes its file now, a window shows
+// the last of it. Returns false if that failed; graph_error() then says why.
 bool graph_complete();
 
 // The file the image went to, or nullptr when the device writes no file.
@@ -105,7 +113,9 @@ const char* graph_output_path();
 const char* graph_error();
 
 // The final wait: returns when one character has been read from standard input
-// (at once at its end), or when the device's own window asks to end.
+// (at once at its end), or when the device's window asks to end (Enter,
+// Escape or q pressed in it, or the window closed). A window is kept up to
+// date while it waits.
 void graph_wait_for_user();
 
 // The framebuffer as drawn so far: width * height palette indices, row by row.

@@ -135,7 +135,7 @@ bool split_sign(const char** digits, bool* negative) {
 // of two floats that hold their values exactly: one rounding, so the result
 // is the correctly rounded one. Returns false where that does not hold.
 bool short_decimal(const char* p, const char* end, float* value) {
-    constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     uint32_t mantissa = 0;
     int digits = 0, scale = 0;

@@ -1,5 +1,7 @@
 #include "display/plot.h"
 
+#include <cmath>
+
 #include "app/fp_stop.h"
 #include "app/run_state.h"
 #include "display/screen.h"
@@ -47,11 +49,31 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
     }
 }
 
+// The integer part of (a - b) s + 0.5, carried in long double. The same sum
+// in double lies within a few units of its last place of the long double one:
+// where it is farther than that from an integer, both truncate alike, and the
+// double one costs far less. Only the sums close to an integer, such as
+// 5 * 63.9 + 0.5, need the long double.
+static int64_t pixel_offset(double a, double b, double s) {
+    constexpr double moderate = 1e15;  // no overflow in the double sum (that would raise a flag)
+    if (std::fabs(a) < moderate && std::fabs(b) < moderate && std::fabs(s) < moderate) {
+        double scaled = (a - b) * s;
+        double sum = scaled + 0.5;
+        if (std::fabs(sum) < 4e15) {
+            auto whole = static_cast<int64_t>(sum);
+            double fraction = std::fabs(sum - static_cast<double>(whole));  // exact
+            double margin = (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
+            if (fraction > margin && fraction < 1 - margin) return whole;
+        }
+    }
+    return to_integer((static_cast<ld>(a) - b) * s + 0.5);
+}
+
 static void draw(double x1, double v1, double x2, double v2, double vertical_scale) {
-    int64_t px1 = add_edge(view.left, to_integer((static_cast<ld>(x1) - top_left) * xscale + 0.5));
-    int64_t py1 = add_edge(view.top, to_integer(static_cast<ld>(v1) * vertical_scale + 0.5));
-    int64_t px2 = add_edge(view.left, to_integer((static_cast<ld>(x2) - top_left) * xscale + 0.5));
-    int64_t py2 = add_edge(view.top, to_integer(static_cast<ld>(v2) * vertical_scale + 0.5));
+    int64_t px1 = add_edge(view.left, pixel_offset(x1, top_left, xscale));
+    int64_t py1 = add_edge(view.top, pixel_offset(v1, 0, vertical_scale));
+    int64_t px2 = add_edge(view.left, pixel_offset(x2, top_left, xscale));
+    int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale));
     edge(px1, py1, px2, py2);
     moveto(px1, py1);
     line(px1, py1, px2, py2);

@@ -2,7 +2,10 @@
 // picked, converted to depth along vertical rays, or migrated to depth along
 // the circular rays of a linear velocity law, and lists the converted
 // coordinates on request.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,12 +54,21 @@ static char* read_listing_name() {
     return name;
 }
 
+// A standard stream that was closed when the program started would be taken
+// by the first file opened, and the prompt would read the horizon file: give
+// it /dev/null instead, which reads as at once ended.
+static void open_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+}
+
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int main(int argc, char** argv) {
+    open_standard_streams();
     if (argc < 3 || argc > 4) error_msg();
 
     horizon_name = argv[1];

@@ -2,6 +2,7 @@
 // bytes on both streams and the exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,34 @@ TEST(run_sequence, an_unreadable_header_ends_the_run) {
     EXPECT_EQ(r.err,
               "hzplot: bad.hor:2: cannot read the extents line: \"ten\" is not a number (expected "
               "x_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n");
+}
+
+TEST(run_sequence, closed_standard_input_is_a_clear_error_at_the_prompt) {
+    std::string dir = make_temp_dir();
+    run_result r = run_hzplot({example, "-t", "-o"}, {.directory = dir, .close_input = true});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hzplot: no name for the output file: standard input ended at the prompt\n");
+}
+
+TEST(run_sequence, a_listing_that_cannot_be_written_is_reported) {
+    run_result r = run_hzplot({example, "-u", "-o"}, {.input = "/dev/full\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hzplot: cannot write the listing \"/dev/full\": No space left on device\n");
+}
+
+TEST(run_sequence, names_of_300_characters_are_accepted) {
+    std::string dir = make_temp_dir();
+    std::string long_dir = dir;
+    for (int i = 0; i < 3; ++i) {
+        long_dir += "/" + std::string(100, 'd');
+        std::filesystem::create_directory(long_dir);
+    }
+    std::string horizon = long_dir + "/h.hor", listing = long_dir + "/l.lst";
+    write_file(horizon, read_file(example));
+    run_result r = run_hzplot({horizon, "-t", "-o"}, {.input = listing + "\n", .directory = dir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(horizon.size(), 300u);
+    EXPECT_EQ(read_file(listing).substr(0, 10), "0  0  0.0\n");
 }
 
 TEST(run_sequence, closed_standard_input_ends_the_final_wait_at_once) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -110,10 +111,20 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
     return result;
 }
 
+// The directories made for this test program, removed when it ends.
+static std::vector<std::string> temp_dirs;
+
+static void remove_temp_dirs() {
+    std::error_code ignored;
+    for (const auto& dir : temp_dirs) std::filesystem::remove_all(dir, ignored);
+}
+
 std::string make_temp_dir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/hzplot-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
+    temp_dirs.push_back(pattern);
     return pattern;
 }
 

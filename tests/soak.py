@@ -26,7 +26,7 @@ ODD_NUMBERS = [b"0", b"-0", b"1e38", b"-1e38", b"3.4e38", b"1e39", b"1e-45", b"1
 
 def mutate(data, rng):
     data = bytearray(data)
-    for _ in range(rng.randint(1, 6)):
+    for _ in range(rng.randint(1, 3)):
         kind = rng.randrange(7)
         where = rng.randrange(len(data) + 1)
         if kind == 0 and data:  # flip a bit

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <utility>
@@ -20,6 +23,9 @@ class graphics_test : public ::testing::Test {
     void SetUp() override {
         setenv("HZPLOT_DEVICE", "memory", 1);
         unsetenv("HZPLOT_SCREEN");
+        // No display: "auto" means the image file here, whatever the desktop.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
     }
     void TearDown() override {
         closegraph();
@@ -36,6 +42,42 @@ class graphics_test : public ::testing::Test {
         initgraph(&driver, &mode, "");
         ASSERT_EQ(graphresult(), grOk);
     }
+};
+
+// Runs each test in a fresh empty directory.
+class image_test : public graphics_test {
+   protected:
+    void SetUp() override {
+        graphics_test::SetUp();
+        old_directory = std::filesystem::current_path();
+        char name[] = "/tmp/hz_gfx_test_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        directory = name;
+        std::filesystem::current_path(directory);
+    }
+    void TearDown() override {
+        graphics_test::TearDown();
+        graph_set_source(nullptr);
+        std::filesystem::current_path(old_directory);
+        std::filesystem::remove_all(directory);
+    }
+
+    // initgraph with HZPLOT_DEVICE set to device (nullptr: unset).
+    static void open_device(const char* device, const char* screen = "33x7") {
+        if (device != nullptr) {
+            setenv("HZPLOT_DEVICE", device, 1);
+        } else {
+            unsetenv("HZPLOT_DEVICE");
+        }
+        setenv("HZPLOT_SCREEN", screen, 1);
+        int16_t driver = 0;
+        int16_t mode = 0;
+        initgraph(&driver, &mode, "");
+        ASSERT_EQ(graphresult(), grOk);
+    }
+
+    std::filesystem::path old_directory;
+    std::filesystem::path directory;
 };
 
 // Every pixel that is not colour 0.

@@ -1,6 +1,6 @@
-// The image devices: the PNG file, its name, and failures to write it.
+// The image devices: the PNG file, its name, and failures to write it (PNG
+// and SVG).
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,44 +11,6 @@
 #include "gfx_test_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// Runs each test in a fresh empty directory.
-class image_test : public graphics_test {
-   protected:
-    void SetUp() override {
-        graphics_test::SetUp();
-        old_directory = fs::current_path();
-        char name[] = "/tmp/hz_gfx_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
-        fs::current_path(directory);
-    }
-    void TearDown() override {
-        graphics_test::TearDown();
-        graph_set_source(nullptr);
-        fs::current_path(old_directory);
-        fs::remove_all(directory);
-    }
-
-    // initgraph with HZPLOT_DEVICE set to device (nullptr: unset).
-    static void open_device(const char* device, const char* screen = "33x7") {
-        if (device != nullptr) {
-            setenv("HZPLOT_DEVICE", device, 1);
-        } else {
-            unsetenv("HZPLOT_DEVICE");
-        }
-        setenv("HZPLOT_SCREEN", screen, 1);
-        int16_t driver = 0;
-        int16_t mode = 0;
-        initgraph(&driver, &mode, "");
-        ASSERT_EQ(graphresult(), grOk);
-    }
-
-    fs::path old_directory;
-    fs::path directory;
-};
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -188,8 +150,8 @@ TEST_F(image_test, default_image_is_named_after_the_source) {
             ASSERT_NE(graph_output_path(), nullptr);
             EXPECT_STREQ(graph_output_path(), expected);
             ASSERT_TRUE(graph_complete()) << graph_error();
-            EXPECT_TRUE(fs::exists(expected));
-            fs::remove(expected);
+            EXPECT_TRUE(std::filesystem::exists(expected));
+            std::filesystem::remove(expected);
         }
     }
 }
@@ -198,7 +160,7 @@ TEST_F(image_test, memory_device_writes_nothing) {
     open_device("memory");
     EXPECT_EQ(graph_output_path(), nullptr);
     EXPECT_TRUE(graph_complete());
-    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
 TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
@@ -207,12 +169,15 @@ TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
         {".", "cannot write the image \".\": Is a directory"},
         {"/dev/full", "cannot write the image \"/dev/full\": No space left on device"},
     };
-    for (const auto& [path, message] : cases) {
-        SCOPED_TRACE(path);
-        const std::string device = std::string("png:") + path;
-        open_device(device.c_str());
-        EXPECT_FALSE(graph_complete());
-        EXPECT_STREQ(graph_error(), message);
+    for (const char* kind : {"png:", "svg:"}) {
+        for (const auto& [path, message] : cases) {
+            SCOPED_TRACE(std::string(kind) + path);
+            const std::string device = kind + std::string(path);
+            open_device(device.c_str());
+            draw_all_colours();
+            EXPECT_FALSE(graph_complete());
+            EXPECT_STREQ(graph_error(), message);
+        }
     }
 }
 

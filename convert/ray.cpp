@@ -67,25 +67,25 @@ double value_of(double (*function)(double), const char* name, double exponent, b
     return value;
 }
 
-double pick_exp(double a) {
-    pick_functions& p = pick(a);
-    return value_of(range_exp, "exp", a, p.has_exp, p.exp_overflowed, p.exp);
+double exp_of(pick_functions& p) {
+    return value_of(range_exp, "exp", std::bit_cast<double>(p.key), p.has_exp, p.exp_overflowed,
+                    p.exp);
 }
 
-double pick_sinh(double a) {
-    pick_functions& p = pick(a);
-    return value_of(range_sinh, "sinh", a, p.has_sinh, p.sinh_overflowed, p.sinh);
+double sinh_of(pick_functions& p) {
+    return value_of(range_sinh, "sinh", std::bit_cast<double>(p.key), p.has_sinh,
+                    p.sinh_overflowed, p.sinh);
 }
 
-double pick_cosh(double a) {
-    pick_functions& p = pick(a);
-    return value_of(range_cosh, "cosh", a, p.has_cosh, p.cosh_overflowed, p.cosh);
+double cosh_of(pick_functions& p) {
+    return value_of(range_cosh, "cosh", std::bit_cast<double>(p.key), p.has_cosh,
+                    p.cosh_overflowed, p.cosh);
 }
 
 // Ray angle at the end of the circular ray emerging at theta0, after one-way
 // time kt / k: tan(theta / 2) = tan(theta0 / 2) e^(k t / 2).
-double ray_angle(double kt, double tan_half_theta0) {
-    double product = static_cast<ld>(pick_exp(kt)) * tan_half_theta0;
+double ray_angle(pick_functions& kt, double tan_half_theta0) {
+    double product = static_cast<ld>(exp_of(kt)) * tan_half_theta0;
     return 2 * static_cast<ld>(std::atan(product));
 }
 
@@ -115,6 +115,12 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         passed_velocity = velocity;
     }
 
+    if (!mig && !unmig && tim) {
+        hand_over(x1, t1, x2, t2, 14);  // the picks themselves: no arithmetic to check
+        return;
+    }
+    pick_functions& start = pick(ktb2);
+    pick_functions& end = pick(kte2);
     if (mig) {
         // Emergence sine from the time dip; 0.001 keeps x1 = x2 from dividing by zero.
         double s = static_cast<ld>(v_zero) * ((static_cast<ld>(t2) - t1) / 2) /
@@ -123,28 +129,28 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         if (s < -0.71) s = -0.7;
         double theta0 = std::asin(s);
         double tan_half = std::tan(theta0 / 2);
-        double theta_s = ray_angle(ktb2, tan_half);
-        double theta_e = ray_angle(kte2, tan_half);
+        double theta_s = ray_angle(start, tan_half);
+        double theta_e = ray_angle(end, tan_half);
         // Offsets and depths at both ends, each function used where the
         // formulas name it.
-        double ds = static_cast<ld>(pick_sinh(ktb2)) * v_k * std::sin(theta_s);
-        double de = static_cast<ld>(pick_sinh(kte2)) * v_k * std::sin(theta_e);
-        ld cosh_s = pick_cosh(ktb2);
-        double zs = ((cosh_s + static_cast<ld>(pick_sinh(ktb2)) * std::cos(theta_s)) - 1) * v_k;
-        ld cosh_e = pick_cosh(kte2);
-        double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2)) * std::cos(theta_e)) - 1) * v_k;
+        double ds = static_cast<ld>(sinh_of(start)) * v_k * std::sin(theta_s);
+        double de = static_cast<ld>(sinh_of(end)) * v_k * std::sin(theta_e);
+        ld cosh_s = cosh_of(start);
+        double zs = ((cosh_s + static_cast<ld>(sinh_of(start)) * std::cos(theta_s)) - 1) * v_k;
+        ld cosh_e = cosh_of(end);
+        double ze = ((cosh_e + static_cast<ld>(sinh_of(end)) * std::cos(theta_e)) - 1) * v_k;
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
         fp_check(xs, zs, xe, ze);
         hand_over(xs, zs, xe, ze, 12);
     }
     if (unmig) {
-        ld cosh_s = pick_cosh(ktb2);
-        double zs = ((cosh_s + static_cast<ld>(pick_sinh(ktb2))) - 1) * v_k;
-        ld cosh_e = pick_cosh(kte2);
-        double ze = ((cosh_e + static_cast<ld>(pick_sinh(kte2))) - 1) * v_k;
+        ld cosh_s = cosh_of(start);
+        double zs = ((cosh_s + static_cast<ld>(sinh_of(start))) - 1) * v_k;
+        ld cosh_e = cosh_of(end);
+        double ze = ((cosh_e + static_cast<ld>(sinh_of(end))) - 1) * v_k;
         fp_check(zs, ze);
         hand_over(x1, zs, x2, ze, 11);
     }
-    if (tim) hand_over(x1, t1, x2, t2, 14);  // the picks themselves: no arithmetic to check
+    if (tim) hand_over(x1, t1, x2, t2, 14);
 }

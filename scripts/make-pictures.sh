@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the bundled example with hzplot itself:
+# docs/line12-time.png (-t), docs/line12-depth.png (-u) and
+# docs/line12-migrated.png (-m). Run from examples/ so that the label reads
+# line12.hor, with a fixed date stamp so that the same program gives the same
+# files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/deps.sh g++ make cmake pkg-config libpng-dev libsdl2-dev
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build --target hzplot -j "$(nproc)"
+cd examples
+for picture in time:-t depth:-u migrated:-m; do
+  env -u HZPLOT_SCREEN SOURCE_DATE_EPOCH=668164023 \
+    HZPLOT_DEVICE="png:$root/docs/line12-${picture%%:*}.png" \
+    "$root/build/hzplot" line12.hor "${picture#*:}" </dev/null
+done

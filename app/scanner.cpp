@@ -87,8 +87,8 @@ void carry_on(size_t start) {
     token_end = carry + kept;
 }
 
-// Finds the next token; false at the end of the data.
-bool next_token() {
+// Skips white space up to the next token; false at the end of the data.
+bool skip_space() {
     for (;;) {
         if (block_pos == block_end && !fill_block()) return false;
         unsigned char c = class_of(block[block_pos]);
@@ -101,6 +101,12 @@ bool next_token() {
         ++block_pos;
     }
     token_line = line;
+    return true;
+}
+
+// Finds the next token; false at the end of the data.
+bool next_token() {
+    if (!skip_space()) return false;
     size_t start = block_pos;
     size_t i = start;
     while (i < block_end && class_of(block[i]) == token_byte) ++i;
@@ -162,6 +168,50 @@ bool short_decimal(const char* p, const char* end, float* value) {
     return true;
 }
 
+// The token at block_pos when it lies within the block and ends there: its
+// end is taken as found, for the fast readers below.
+void take_token(const char* start, const char* stop) {
+    if (class_of(*stop) == ctrl_z_byte) data_ended = true;
+    token_begin = start;
+    token_end = stop;
+    token_length = static_cast<size_t>(stop - start);
+    block_pos = static_cast<size_t>(stop - block);
+}
+
+// A short decimal token that ends within the current block, read as it is
+// found; false leaves everything to the general path.
+bool quick_float(float* value) {
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const char* start = block + block_pos;
+    const char* end = block + block_end;
+    const char* p = start;
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    const char* first = p;
+    uint32_t mantissa = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    int whole_digits = static_cast<int>(p - first);
+    int scale = 0;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10)
+            mantissa = mantissa * 10 + (*p++ - '0');
+        scale = static_cast<int>(fraction - p);
+    }
+    if (p == end) return false;  // the token may go on in the next block
+    // Up to seven digits before and after the point keep the mantissa exact
+    // (below 10^7 < 2^24), and the power of ten a float too.
+    int digits = whole_digits - scale;
+    if (digits == 0 || digits > 7 || scale < -10) return false;
+    if (class_of(*p) == token_byte) return false;  // "1e5", "2.5x": more than digits
+    float m = static_cast<float>(mantissa);
+    float v = scale == 0 ? m : m / powers[-scale];
+    take_token(start, p);
+    *value = negative ? -v : v;
+    return true;
+}
+
 template <typename real>
 scan_result scan_real(real* value) {
     if (!next_token()) return scan_end_of_data;
@@ -209,17 +259,31 @@ void scan_start(FILE* file) {
     token_length = 0;
 }
 
-scan_result scan_float(float* value) { return scan_real(value); }
+scan_result scan_float(float* value) {
+    if (!skip_space()) return scan_end_of_data;
+    if (quick_float(value)) return scan_number;
+    return scan_real(value);
+}
 
 scan_result scan_double(double* value) { return scan_real(value); }
 
 scan_result scan_code(int32_t* value) {
-    if (!next_token()) return scan_end_of_data;
-    const char* p;
+    if (!skip_space()) return scan_end_of_data;
+    // Read in place when the token ends within the block, else gathered first.
+    const char* start = block + block_pos;
+    const char* end = block + block_end;
+    const char* p = start;
+    while (p < end && class_of(*p) == token_byte) ++p;
+    if (p < end) {
+        take_token(start, p);
+    } else {
+        next_token();
+    }
+    const char* digits;
     bool negative;
-    if (!split_sign(&p, &negative)) return scan_not_a_number;
+    if (!split_sign(&digits, &negative)) return scan_not_a_number;
     int32_t magnitude = 0;
-    for (; p < token_end; ++p) {
+    for (p = digits; p < token_end; ++p) {
         if (*p < '0' || *p > '9') return scan_not_a_number;
         if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
     }

@@ -21,7 +21,7 @@ class window_device : public testing::Test {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("HZPLOT_SCREEN");
         setenv("HZPLOT_DEVICE", "window", 1);
-        alarm(60);  // a wait that never ends fails the test instead of hanging it
+        alarm(30);  // a wait that never ends fails the test instead of hanging it
         saved_input = dup(0);
         ASSERT_EQ(pipe(input), 0);
         ASSERT_EQ(dup2(input[0], 0), 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ steady_clock::time_point after(double seconds) {
 }
 
 // In a child between fork and exec: the environment changes, then exec.
+// The child is ended with the test, even when the test dies.
 [[noreturn]] void exec_with(const std::vector<std::string>& arguments, const environment& env) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (const auto& [name, value] : env) {
         if (value.empty()) {
             unsetenv(name.c_str());

@@ -24,3 +24,13 @@ for installed in bin/hzplot share/man/man1/hzplot.1; do
 done
 
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
+  -DHZPLOT_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$(nproc)"
+ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+
+# A minute of fuzzing the reader, the conversion and the display, from the
+# seed corpus; a crash, a sanitizer report or a hang fails the run.
+scripts/fuzz.sh 60

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fuzzes the horizon reader, the conversion and the display with libFuzzer
+# (clang, AddressSanitizer, UndefinedBehaviorSanitizer) for SECONDS seconds.
+# New inputs collect in build-fuzz/corpus; a failing input is kept as
+# build-fuzz/crash-* (or leak-*, timeout-*).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/deps.sh clang libclang-rt-14-dev cmake make libpng-dev
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DHZPLOT_WINDOW=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_horizons -j "$(nproc)"
+mkdir -p build-fuzz/corpus
+build-fuzz/tests/fuzz/fuzz_horizons -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -close_fd_mask=2 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+  build-fuzz/corpus tests/fuzz/corpus

@@ -50,6 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"a missing file is reported before bad switches",
                      {"nowhere.hor", "-x", "-y"}, "", "", "\nCan't open nowhere.hor\n", 1},
         command_case{"a directory is no horizon file", {"/", "-t"}, "", "", "\nCan't open /\n", 1},
+        command_case{"an endless file of NUL bytes",
+                     {"/dev/zero", "-t"},
+                     "",
+                     "",
+                     "hzplot: /dev/zero:1: cannot read the velocity line: \"\\x00\\x00\\x00\\x00"
+                     "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                     "\\x00\\x00\\x00\\x00...\" is not a number (expected v_zero); it must hold "
+                     "v_zero and k, such as \"2000 0.5\"\n",
+                     1},
         command_case{"-o alone gets the usage and no prompt", {example, "-o"}, "", "", usage, 2},
         command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
         command_case{"an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "",

@@ -6,8 +6,8 @@
 // Creates (or empties) the listing; false if it cannot be opened.
 bool listing_open(const char* name);
 
-void listing_separator();                      // "0  0  0.0"
-void listing_end();                            // "-1  0  0.0"
+void listing_separator();                              // "0  0  0.0"
+void listing_end();                                    // "-1  0  0.0"
 void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 
 // Closes the listing; false if any write or the close failed, with the reason

@@ -85,7 +85,8 @@ horizon_status read_horizons(float* v_zero, float* k) {
             char detail[300];
             bool at_record_start = std::strcmp(field, "a record code") == 0;
             if (result == scan_end_of_data && scan_read_errno() == 0)
-                std::snprintf(detail, sizeof detail, "the data ends %sbefore the end record (-1 0 0)",
+                std::snprintf(detail, sizeof detail,
+                              "the data ends %sbefore the end record (-1 0 0)",
                               at_record_start ? "" : "in the middle of a record, ");
             else
                 std::snprintf(detail, sizeof detail, "%s; the records from here on are not read",

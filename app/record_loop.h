@@ -3,10 +3,10 @@
 #pragma once
 
 enum horizon_status {
-    horizons_complete,    // read to the end record
-    horizons_cut_short,   // the data ended or turned unreadable before the end record;
-                          // treated as an end record, and reported
-    horizons_unreadable   // the velocity or the extents line could not be read; reported
+    horizons_complete,   // read to the end record
+    horizons_cut_short,  // the data ended or turned unreadable before the end record;
+                         // treated as an end record, and reported
+    horizons_unreadable  // the velocity or the extents line could not be read; reported
 };
 
 // Reads f1 to its end record: calls set_screen once after the extents line,

@@ -14,19 +14,19 @@ namespace {
 
 constexpr size_t max_token = 256;  // longer tokens are no numbers, and need not be kept whole
 
-FILE* source = nullptr;          // the file being scanned
-char block[1 << 16];             // the current block of the file
-size_t block_pos = 0;            // next unread byte in block
-size_t block_end = 0;            // bytes in block
-bool data_ended = false;         // end of file, Ctrl-Z or read error seen
-int read_errno = 0;              // errno of a failed read
-long line = 1;                   // line of the next unread byte
-long token_line = 1;             // line on which the last token starts
-const char* token_begin = "";    // the last token: in block, or in carry when it
-const char* token_end = "";      //   ran across the end of a block
-size_t token_length = 0;         // its full length, which may exceed max_token
-char carry[max_token + 1];       // a token that ran across the end of a block
-char message_text[96];           // scan_token_for_message's result
+FILE* source = nullptr;        // the file being scanned
+char block[1 << 16];           // the current block of the file
+size_t block_pos = 0;          // next unread byte in block
+size_t block_end = 0;          // bytes in block
+bool data_ended = false;       // end of file, Ctrl-Z or read error seen
+int read_errno = 0;            // errno of a failed read
+long line = 1;                 // line of the next unread byte
+long token_line = 1;           // line on which the last token starts
+const char* token_begin = "";  // the last token: in block, or in carry when it
+const char* token_end = "";    //   ran across the end of a block
+size_t token_length = 0;       // its full length, which may exceed max_token
+char carry[max_token + 1];     // a token that ran across the end of a block
+char message_text[96];         // scan_token_for_message's result
 
 // What a byte is to the scanner.
 enum : unsigned char { token_byte, space_byte, line_end_byte, ctrl_z_byte };
@@ -142,7 +142,7 @@ bool split_sign(const char** digits, bool* negative) {
 // is the correctly rounded one. Returns false where that does not hold.
 bool short_decimal(const char* p, const char* end, float* value) {
     static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     uint32_t mantissa = 0;
     int digits = 0, scale = 0;
     bool any = false;

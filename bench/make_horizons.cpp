@@ -38,7 +38,7 @@ constexpr double x_low = -40, x_high = 10040;  // the plot is 0..10000
 constexpr double t_low = 0.05, t_high = 4.02;  // and 0..4 s
 
 class horizon_writer {
-public:
+   public:
     explicit horizon_writer(FILE* out) : out_(out) {}
     ~horizon_writer() { flush(); }
 
@@ -58,7 +58,7 @@ public:
         return ok && std::fflush(out_) == 0;
     }
 
-private:
+   private:
     void append(const char* s, size_t n) {
         if (used_ + n > sizeof buffer_) flush();
         std::memcpy(buffer_ + used_, s, n);
@@ -66,8 +66,8 @@ private:
     }
     void number(double v, int decimals) {
         char digits[64];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v,
-                                       std::chars_format::fixed, decimals);
+        auto [end, ec] =
+            std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals);
         append(digits, static_cast<size_t>(end - digits));
     }
 

@@ -1,7 +1,6 @@
 // The number scanner over a horizon text of a million records in a temporary
 // file (read through the page cache).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdint>

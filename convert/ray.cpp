@@ -73,13 +73,13 @@ double exp_of(pick_functions& p) {
 }
 
 double sinh_of(pick_functions& p) {
-    return value_of(range_sinh, "sinh", std::bit_cast<double>(p.key), p.has_sinh,
-                    p.sinh_overflowed, p.sinh);
+    return value_of(range_sinh, "sinh", std::bit_cast<double>(p.key), p.has_sinh, p.sinh_overflowed,
+                    p.sinh);
 }
 
 double cosh_of(pick_functions& p) {
-    return value_of(range_cosh, "cosh", std::bit_cast<double>(p.key), p.has_cosh,
-                    p.cosh_overflowed, p.cosh);
+    return value_of(range_cosh, "cosh", std::bit_cast<double>(p.key), p.has_cosh, p.cosh_overflowed,
+                    p.cosh);
 }
 
 // Ray angle at the end of the circular ray emerging at theta0, after one-way
@@ -108,8 +108,8 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     // v_zero and k are those of the velocity line, the same on every call:
     // once their quotient has passed the check, it always will.
     static uint64_t passed_velocity = 0;  // bits of v_zero and k whose quotient passed, + 1
-    uint64_t velocity = (uint64_t{std::bit_cast<uint32_t>(v_zero)} << 32 |
-                         std::bit_cast<uint32_t>(k)) + 1;
+    uint64_t velocity =
+        (uint64_t{std::bit_cast<uint32_t>(v_zero)} << 32 | std::bit_cast<uint32_t>(k)) + 1;
     if (velocity != passed_velocity) {
         fp_check(v_k);
         passed_velocity = velocity;

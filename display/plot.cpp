@@ -34,8 +34,8 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
         swap(x1, x2);
         swap(y1, y2);
     }
-    if (x1 > view.right) x1 = view.right;  // wholly right of the plot
-    if (x2 < view.left) x2 = view.left;    // wholly left of the plot
+    if (x1 > view.right) x1 = view.right;             // wholly right of the plot
+    if (x2 < view.left) x2 = view.left;               // wholly left of the plot
     if (x1 >= view.left && x2 <= view.right) return;  // nothing to cut
     float slope = static_cast<float>(difference(y2, y1) / (difference(x2, x1) + 0.001));
     int64_t left_x = x1, left_y = y1, right_x = x2, right_y = y2;
@@ -62,7 +62,8 @@ static int64_t pixel_offset(double a, double b, double s) {
         if (std::fabs(sum) < 4e15) {
             auto whole = static_cast<int64_t>(sum);
             double fraction = std::fabs(sum - static_cast<double>(whole));  // exact
-            double margin = (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
+            double margin =
+                (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
             if (fraction > margin && fraction < 1 - margin) return whole;
         }
     }

@@ -29,8 +29,8 @@ struct auto_device final : device {
     void close() override { chosen->close(); }
     std::string output_path() const override { return chosen->output_path(); }
 
-    std::string source;               // the name given to graph_set_source
-    std::unique_ptr<device> chosen;   // set by open
+    std::string source;              // the name given to graph_set_source
+    std::unique_ptr<device> chosen;  // set by open
 };
 
 // The rest of setting after prefix, or nullptr when setting does not start

@@ -196,10 +196,10 @@ struct window_device final : device {
             return false;
         }
         const placement size = fit(shown.width, shown.height, usable.w, usable.h);
-        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                  SDL_WINDOWPOS_CENTERED_DISPLAY(0), std::max(1, size.width),
-                                  std::max(1, size.height),
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), std::max(1, size.width),
+                             std::max(1, size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (window == nullptr) {
             reason = SDL_GetError();
             return false;
@@ -221,8 +221,8 @@ struct window_device final : device {
     }
 
     bool create_texture(std::string& reason) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, shown.width, shown.height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    shown.width, shown.height);
         if (texture == nullptr) {
             reason = std::string("no texture of the screen's size: ") + SDL_GetError();
             return false;
@@ -316,18 +316,18 @@ struct window_device final : device {
     // Keeps the first failure to show the plot, for complete to report.
     bool failed(const char* step) {
         if (show_error.empty()) {
-            show_error = std::string("cannot show the plot in the window (") + step +
-                         "): " + SDL_GetError();
+            show_error =
+                std::string("cannot show the plot in the window (") + step + "): " + SDL_GetError();
         }
         return false;
     }
 
     std::string title;
-    framebuffer shown;            // the pixels on show; valid until closegraph
-    bool has_input = false;       // descriptor 0 was open when the device opened
-    bool sdl_used = false;        // SDL may hold something: close must quit it
-    bool end_asked = false;       // a key or closing the window asked to end the wait
-    std::string show_error;       // the first failure to show the plot, if any
+    framebuffer shown;       // the pixels on show; valid until closegraph
+    bool has_input = false;  // descriptor 0 was open when the device opened
+    bool sdl_used = false;   // SDL may hold something: close must quit it
+    bool end_asked = false;  // a key or closing the window asked to end the wait
+    std::string show_error;  // the first failure to show the plot, if any
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;

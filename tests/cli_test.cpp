@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{"only a file name", {example}, "", "", usage, 2},
         command_case{"three switches, all valid", {example, "-t", "-u", "-m"}, "", "", usage, 2},
         command_case{"a missing file is reported before bad switches",
-                     {"nowhere.hor", "-x", "-y"}, "", "", "\nCan't open nowhere.hor\n", 1},
+                     {"nowhere.hor", "-x", "-y"},
+                     "",
+                     "",
+                     "\nCan't open nowhere.hor\n",
+                     1},
         command_case{"a directory is no horizon file", {"/", "-t"}, "", "", "\nCan't open /\n", 1},
         command_case{"an endless file of NUL bytes",
                      {"/dev/zero", "-t"},
@@ -61,16 +65,27 @@ INSTANTIATE_TEST_SUITE_P(
                      1},
         command_case{"-o alone gets the usage and no prompt", {example, "-o"}, "", "", usage, 2},
         command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
-        command_case{"an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "",
-                     0},
+        command_case{
+            "an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "", 0},
         command_case{"-t twice: no listing", {example, "-t", "-t"}, "", "", "", 0},
         command_case{"two representations", {example, "-m", "-u"}, "", "", "", 0},
         command_case{"-o first", {example, "-o", "-t"}, "out.lst\n", prompt, "", 0},
-        command_case{"an empty name at the prompt", {example, "-t", "-o"}, "\n", prompt,
-                     "\nCan't open  to write data\n", 1},
-        command_case{"a name that cannot be created", {example, "-t", "-o"}, "no/such/dir.lst\n",
-                     prompt, "\nCan't open no/such/dir.lst to write data\n", 1},
-        command_case{"input ends at the prompt", {example, "-t", "-o"}, "", prompt,
+        command_case{"an empty name at the prompt",
+                     {example, "-t", "-o"},
+                     "\n",
+                     prompt,
+                     "\nCan't open  to write data\n",
+                     1},
+        command_case{"a name that cannot be created",
+                     {example, "-t", "-o"},
+                     "no/such/dir.lst\n",
+                     prompt,
+                     "\nCan't open no/such/dir.lst to write data\n",
+                     1},
+        command_case{"input ends at the prompt",
+                     {example, "-t", "-o"},
+                     "",
+                     prompt,
                      "hzplot: no name for the output file: standard input ended at the prompt\n",
                      1}));
 
@@ -101,15 +116,17 @@ TEST(run_sequence, graphics_failures_leave_the_listing_created_and_empty) {
     } cases[] = {
         {"none", "", "No graphics hardware detected !\n"},
         {"plotter", "", "initgraph error: Device driver file not found (plotter).\n"},
-        {"memory", "640x", "initgraph error: Invalid screen size \"640x\" in HZPLOT_SCREEN "
-                           "(expected WIDTHxHEIGHT, each 1 to 16384, such as 640x480).\n"},
+        {"memory", "640x",
+         "initgraph error: Invalid screen size \"640x\" in HZPLOT_SCREEN "
+         "(expected WIDTHxHEIGHT, each 1 to 16384, such as 640x480).\n"},
     };
     for (const auto& c : cases) {
         std::string dir = make_temp_dir();
-        run_result r = run_hzplot({example, "-u", "-o"},
-                                  {.input = "out.lst\n",
-                                   .env = {{"HZPLOT_DEVICE", c.device}, {"HZPLOT_SCREEN", c.screen}},
-                                   .directory = dir});
+        run_result r =
+            run_hzplot({example, "-u", "-o"},
+                       {.input = "out.lst\n",
+                        .env = {{"HZPLOT_DEVICE", c.device}, {"HZPLOT_SCREEN", c.screen}},
+                        .directory = dir});
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, prompt);

@@ -146,10 +146,10 @@ TEST(ticks, vertical_axis_rows) {
 TEST(ticks, vertical_ticks_reach_16_pixels_in) {
     set_modes(1, 0, 0);
     open_plot();
-    EXPECT_EQ(marked(false, 96, 0, 639), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-                                                           12, 13, 14, 15, 16, 623, 624, 625, 626,
-                                                           627, 628, 629, 630, 631, 632, 633, 634,
-                                                           635, 636, 637, 638, 639}));
+    EXPECT_EQ(marked(false, 96, 0, 639),
+              (std::vector<int>{0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,
+                                12,  13,  14,  15,  16,  623, 624, 625, 626, 627, 628, 629,
+                                630, 631, 632, 633, 634, 635, 636, 637, 638, 639}));
     closegraph();
 }
 
@@ -185,11 +185,11 @@ TEST(ticks, horizontal_axis_columns_and_labels) {
 
 TEST(ticks, hostile_extents_finish_at_once) {
     extents cases[] = {
-        {0, 1e-300, 1e-300, 1e-300},   // one unit spans some 10^302 pixels
-        {0, 1e-5, 1e-5, 1e-5},         // one unit spans 10^7 pixels
-        {0, 40000, 40000, 40000},      // far more than 32767 ticks on every axis
-        {1e6, -5, -1e6, -4},           // negative scales
-        {0, 1e300, 1e300, 1e300},      // every tick on the starting edge
+        {0, 1e-300, 1e-300, 1e-300},  // one unit spans some 10^302 pixels
+        {0, 1e-5, 1e-5, 1e-5},        // one unit spans 10^7 pixels
+        {0, 40000, 40000, 40000},     // far more than 32767 ticks on every axis
+        {1e6, -5, -1e6, -4},          // negative scales
+        {0, 1e300, 1e300, 1e300},     // every tick on the starting edge
     };
     for (const auto& e : cases) {
         set_modes(1, 0, 1);
@@ -238,24 +238,64 @@ INSTANTIATE_TEST_SUITE_P(
     plot, segments,
     testing::Values(
         plot_case{"cut at the left edge", 1, 0, 0, -1, 1, 2, 2, 12, {{0, 128, 128, 192}}},
-        plot_case{"the same, ends given right to left", 1, 0, 0, 2, 2, -1, 1, 12,
-                  {{0, 128, 128, 192}}},
+        plot_case{
+            "the same, ends given right to left", 1, 0, 0, 2, 2, -1, 1, 12, {{0, 128, 128, 192}}},
         plot_case{"time scale", 0, 0, 1, -1, 1, 2, 2, 14, {{0, 160, 128, 240}}},
-        plot_case{"time and depth: drawn twice, depth first", 0, 1, 1, -1, 1, 2, 2, 11,
+        plot_case{"time and depth: drawn twice, depth first",
+                  0,
+                  1,
+                  1,
+                  -1,
+                  1,
+                  2,
+                  2,
+                  11,
                   {{0, 128, 128, 192}, {0, 160, 128, 240}}},
         plot_case{"cut at both edges", 1, 0, 0, -1, 1, 11, 3, 12, {{0, 112, 639, 271}}},
         plot_case{"cut at the right edge", 1, 0, 0, 3, 1, 12, 4, 12, {{192, 96, 639, 319}}},
-        plot_case{"wholly right: a point on the right border", 1, 0, 0, 11, 1, 12, 2, 12,
+        plot_case{"wholly right: a point on the right border",
+                  1,
+                  0,
+                  0,
+                  11,
+                  1,
+                  12,
+                  2,
+                  12,
                   {{639, 96, 639, 96}}},
-        plot_case{"wholly left: a point on the left border", 1, 0, 0, -3, 1, -2, 2, 12,
+        plot_case{"wholly left: a point on the left border",
+                  1,
+                  0,
+                  0,
+                  -3,
+                  1,
+                  -2,
+                  2,
+                  12,
                   {{0, 192, 0, 192}}},
         plot_case{"vertical inside", 1, 0, 0, 1, 1, 1, 3, 12, {{64, 96, 64, 287}}},
-        plot_case{"rows beyond the plot go to the device unchanged", 1, 0, 0, 5, -1, 6, 6, 12,
+        plot_case{"rows beyond the plot go to the device unchanged",
+                  1,
+                  0,
+                  0,
+                  5,
+                  -1,
+                  6,
+                  6,
+                  12,
                   {{319, -95, 383, 575}}},
-        plot_case{"millions of pixels out, cut without wrapping", 1, 0, 0, -1e5, 1, 1e5, 3, 12,
+        plot_case{"millions of pixels out, cut without wrapping",
+                  1,
+                  0,
+                  0,
+                  -1e5,
+                  1,
+                  1e5,
+                  3,
+                  12,
                   {{0, 191, 639, 192}}},
-        plot_case{"far beyond 16 bits on the right", 1, 0, 0, 5, 1, 1e9, 1, 12,
-                  {{319, 96, 639, 96}}}));
+        plot_case{
+            "far beyond 16 bits on the right", 1, 0, 0, 5, 1, 1e9, 1, 12, {{319, 96, 639, 96}}}));
 
 TEST(edge, orders_and_cuts_in_wide_integers) {
     struct {

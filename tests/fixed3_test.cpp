@@ -1,6 +1,8 @@
 // The listing's fixed-point formatter must write what printf's "%.3f" writes,
 // for every double: random magnitudes, exact halfway values, the edges of the
 // fast path and the values printf treats specially.
+#include "app/fixed3.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-
-#include "app/fixed3.h"
 
 namespace {
 
@@ -27,11 +27,30 @@ std::string printf_text(double v) {
 }
 
 TEST(fixed3, agrees_with_printf_on_chosen_values) {
-    const double values[] = {0.0,       -0.0,       0.0004,      -0.0004,   0.0005,
-                             0.0015,    0.0625,     -0.0625,     0.1875,    1136.102,
-                             -12.5,     1e6,        1234567.5,   9.2e15,    -9.2e15,
-                             9.19999e15, 4.5035996273704955e15, 1e30, DBL_MAX, -DBL_MAX,
-                             DBL_MIN,   5e-324,     999.9995,    999.9994999999999};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.0004,
+                             -0.0004,
+                             0.0005,
+                             0.0015,
+                             0.0625,
+                             -0.0625,
+                             0.1875,
+                             1136.102,
+                             -12.5,
+                             1e6,
+                             1234567.5,
+                             9.2e15,
+                             -9.2e15,
+                             9.19999e15,
+                             4.5035996273704955e15,
+                             1e30,
+                             DBL_MAX,
+                             -DBL_MAX,
+                             DBL_MIN,
+                             5e-324,
+                             999.9995,
+                             999.9994999999999};
     for (double v : values) EXPECT_EQ(ours(v), printf_text(v)) << v;
 }
 

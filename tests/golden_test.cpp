@@ -49,9 +49,9 @@ TEST_P(golden_images, match_pixel_for_pixel) {
     std::string actual = std::filesystem::current_path().string() + "/" + c.name + ".actual.png";
     std::vector<std::string> args{"line12.hor"};
     args.insert(args.end(), c.switches.begin(), c.switches.end());
-    run_result r = run_hzplot(args, {.env = {{"HZPLOT_DEVICE", "png:" + actual},
-                                             {"HZPLOT_SCREEN", c.screen}},
-                                     .directory = std::string(HZPLOT_SOURCE_DIR) + "/examples"});
+    run_result r =
+        run_hzplot(args, {.env = {{"HZPLOT_DEVICE", "png:" + actual}, {"HZPLOT_SCREEN", c.screen}},
+                          .directory = std::string(HZPLOT_SOURCE_DIR) + "/examples"});
     ASSERT_EQ(r.status, 0) << r.err;
     if (std::getenv("HZPLOT_UPDATE_GOLDEN") != nullptr)
         std::filesystem::copy_file(actual, golden,
@@ -68,10 +68,10 @@ TEST_P(golden_images, match_pixel_for_pixel) {
     if (differing == 0) std::filesystem::remove(actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    runs, golden_images,
-    testing::Values(golden_case{"line12_migrated", {"-m"}, "640x480"},
-                    golden_case{"line12_depth_and_time", {"-u", "-t"}, "640x480"},
-                    golden_case{"line12_time_320x200", {"-t"}, "320x200"}));
+INSTANTIATE_TEST_SUITE_P(runs, golden_images,
+                         testing::Values(golden_case{"line12_migrated", {"-m"}, "640x480"},
+                                         golden_case{
+                                             "line12_depth_and_time", {"-u", "-t"}, "640x480"},
+                                         golden_case{"line12_time_320x200", {"-t"}, "320x200"}));
 
 }  // namespace

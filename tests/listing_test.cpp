@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "1000.000  1.000\n1100.000  1.050\n"},
         listing_case{"a level segment migrates onto its depth", "2000 0.5", "1000 1.0;1100 1.0",
                      "-m", "1000.000  1136.102\n1100.000  1136.102\n"},
-        listing_case{"a vertical segment is clamped to 0.7", "2000 0.5", "1000 1.0;1000 1.05",
-                     "-m", "168.855  700.287\n120.184  733.568\n"},
-        listing_case{"a sine of 0.70499 passes the clamp", "2000 0.5", "1000 1.0;1100 1.0705",
-                     "-m", "164.149  693.421\n195.044  739.625\n"},
+        listing_case{"a vertical segment is clamped to 0.7", "2000 0.5", "1000 1.0;1000 1.05", "-m",
+                     "168.855  700.287\n120.184  733.568\n"},
+        listing_case{"a sine of 0.70499 passes the clamp", "2000 0.5", "1000 1.0;1100 1.0705", "-m",
+                     "164.149  693.421\n195.044  739.625\n"},
         listing_case{"a sine of 0.71999 is clamped", "2000 0.5", "1000 1.0;1100 1.072", "-m",
                      "168.855  700.287\n198.551  748.125\n"},
         listing_case{"a falling time migrates to larger x", "2000 0.5", "1000 1.05;1100 1.0", "-m",
@@ -121,7 +121,8 @@ TEST(floating_point_stop, ends_the_run_keeping_the_listing) {
          "Floating point error: Divide by 0.\n", ""},
         {"a pixel beyond 2^63",
          "2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 1e20 1\n0 1e30 1\n-1 0 0\n", "-t",
-         "Floating point error: Domain.\n", "0  0  0.0\n0.000  1.000\n100000002004087734272.000  1.000\n"
+         "Floating point error: Domain.\n",
+         "0  0  0.0\n0.000  1.000\n100000002004087734272.000  1.000\n"
          "1000000015047466219876688855040.000  1.000\n"},
         {"sinh and cosh beyond range, then a depth that overflows",
          "2000 1\n8000 10000 0 4\n1 0 0\n0 0 1\n0 1 1\n0 2 3000\n-1 0 0\n", "-u",
@@ -131,7 +132,8 @@ TEST(floating_point_stop, ends_the_run_keeping_the_listing) {
     for (const auto& c : cases) {
         std::string dir = make_temp_dir();
         write_file(dir + "/h.hor", c.file);
-        run_result r = run_hzplot({"h.hor", c.mode, "-o"}, {.input = "out.lst\n", .directory = dir});
+        run_result r =
+            run_hzplot({"h.hor", c.mode, "-o"}, {.input = "out.lst\n", .directory = dir});
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(read_file(dir + "/out.lst"), c.listing) << c.what;
@@ -164,8 +166,9 @@ TEST(floating_point_stop, range_errors_are_reported_for_every_use) {
                "1e-40 1\n1e300 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n0 2 3000\n-1 0 0\n");
     run_result r = run_hzplot({"h.hor", "-u"}, {.directory = dir});
     EXPECT_EQ(r.status, 0);
-    std::string four = "cosh: OVERFLOW error\nsinh: OVERFLOW error\n"
-                       "cosh: OVERFLOW error\nsinh: OVERFLOW error\n";
+    std::string four =
+        "cosh: OVERFLOW error\nsinh: OVERFLOW error\n"
+        "cosh: OVERFLOW error\nsinh: OVERFLOW error\n";
     EXPECT_EQ(r.err, four + four);
 }
 

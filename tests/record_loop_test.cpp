@@ -1,15 +1,16 @@
 // The record loop observed through the calls it makes: set_screen and ray are
 // replaced here by recorders, the listing goes to memory.
+#include "app/record_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/listing.h"
-#include "app/record_loop.h"
 #include "app/run_state.h"
 
 namespace {
@@ -29,8 +30,8 @@ void set_screen(double left, double z_max, double x_max, double t_max) {
 }
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
-    calls.push_back(format_call("ray %g %g %g %g %g %g flag %d", x1, t1, x2, t2, v_zero, k,
-                                output_flag));
+    calls.push_back(
+        format_call("ray %g %g %g %g %g %g flag %d", x1, t1, x2, t2, v_zero, k, output_flag));
 }
 
 namespace {
@@ -121,44 +122,55 @@ const char* two_separators = "0  0  0.0\n0  0  0.0\n-1  0  0.0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     record_loop, record_cases,
-    testing::Values(
-        loop_case{"a single-point horizon gives no segment", "1 0 0\n0 5 1\n-1 0 0\n", {},
-                  one_separator},
-        loop_case{"two start records: the horizon begins after the second",
-                  "1 0 0\n1 7 7\n0 1 1\n0 2 2\n-1 0 0\n",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"},
-                  two_separators},
-        loop_case{"stray codes between points are skipped",
-                  "1 0 0\n0 1 1\n2 9 9\n-2 9 9\n65536 9 9\n0 2 2\n-1 0 0\n",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"},
-                  one_separator},
-        loop_case{"a start record mid-horizon ends it",
-                  "1 0 0\n0 1 1\n0 2 2\n1 0 0\n0 3 3\n0 4 4\n-1 0 0\n",
-                  {"ray 1 1 2 2 2000 0.5 flag 1", "ray 3 3 4 4 2000 0.5 flag 1"},
-                  two_separators},
-        loop_case{"a point before any start record opens a horizon", "0 1 1\n0 2 2\n-1 0 0\n",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"}, "-1  0  0.0\n"},
-        loop_case{"several records on a line",
-                  "1 0 0 0 1 1 0 2 2 0 3 3 -1 0 0",
-                  {"ray 1 1 2 2 2000 0.5 flag 1", "ray 2 2 3 3 2000 0.5 flag 0"},
-                  one_separator},
-        loop_case{"one number per line, CRLF line ends",
-                  "1\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n2\r\n2\r\n-1\r\n0\r\n0\r\n",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"},
-                  one_separator},
-        loop_case{"equal x are handed over like any others", "1 0 0\n0 1 1\n0 1 2\n-1 0 0\n",
-                  {"ray 1 1 1 2 2000 0.5 flag 1"}, one_separator},
-        loop_case{"nothing after the end record is read, however broken",
-                  "1 0 0\n0 1 1\n0 2 2\n-1 garbage\n0 3 3\n\x01\x02",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"},
-                  one_separator},
-        loop_case{"an end record may stop after its code", "1 0 0\n0 1 1\n0 2 2\n-1",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"}, one_separator},
-        loop_case{"Ctrl-Z after the end record", "1 0 0\n0 1 1\n0 2 2\n-1 0 0\r\n\x1a junk",
-                  {"ray 1 1 2 2 2000 0.5 flag 1"}, one_separator},
-        loop_case{"the first record is the end record", "-1 0 0\n", {}, "-1  0  0.0\n"},
-        loop_case{"signs, fractions and exponents", "+1 0 0\n0 -1.5e2 .25\n0 +2. 2.5E-1\n-1 0 0\n",
-                  {"ray -150 0.25 2 0.25 2000 0.5 flag 1"}, one_separator}));
+    testing::Values(loop_case{"a single-point horizon gives no segment",
+                              "1 0 0\n0 5 1\n-1 0 0\n",
+                              {},
+                              one_separator},
+                    loop_case{"two start records: the horizon begins after the second",
+                              "1 0 0\n1 7 7\n0 1 1\n0 2 2\n-1 0 0\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              two_separators},
+                    loop_case{"stray codes between points are skipped",
+                              "1 0 0\n0 1 1\n2 9 9\n-2 9 9\n65536 9 9\n0 2 2\n-1 0 0\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"a start record mid-horizon ends it",
+                              "1 0 0\n0 1 1\n0 2 2\n1 0 0\n0 3 3\n0 4 4\n-1 0 0\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1", "ray 3 3 4 4 2000 0.5 flag 1"},
+                              two_separators},
+                    loop_case{"a point before any start record opens a horizon",
+                              "0 1 1\n0 2 2\n-1 0 0\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              "-1  0  0.0\n"},
+                    loop_case{"several records on a line",
+                              "1 0 0 0 1 1 0 2 2 0 3 3 -1 0 0",
+                              {"ray 1 1 2 2 2000 0.5 flag 1", "ray 2 2 3 3 2000 0.5 flag 0"},
+                              one_separator},
+                    loop_case{"one number per line, CRLF line ends",
+                              "1\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n2\r\n2\r\n-1\r\n0\r\n0\r\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"equal x are handed over like any others",
+                              "1 0 0\n0 1 1\n0 1 2\n-1 0 0\n",
+                              {"ray 1 1 1 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"nothing after the end record is read, however broken",
+                              "1 0 0\n0 1 1\n0 2 2\n-1 garbage\n0 3 3\n\x01\x02",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"an end record may stop after its code",
+                              "1 0 0\n0 1 1\n0 2 2\n-1",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"Ctrl-Z after the end record",
+                              "1 0 0\n0 1 1\n0 2 2\n-1 0 0\r\n\x1a junk",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
+                    loop_case{"the first record is the end record", "-1 0 0\n", {}, "-1  0  0.0\n"},
+                    loop_case{"signs, fractions and exponents",
+                              "+1 0 0\n0 -1.5e2 .25\n0 +2. 2.5E-1\n-1 0 0\n",
+                              {"ray -150 0.25 2 0.25 2000 0.5 flag 1"},
+                              one_separator}));
 
 struct broken_case {
     const char* what;
@@ -185,35 +197,51 @@ TEST_P(broken_records, end_the_loop_with_a_message) {
 INSTANTIATE_TEST_SUITE_P(
     record_loop, broken_records,
     testing::Values(
-        broken_case{"no end record", "1 0 0\n0 1 1\n0 2 2\n",
+        broken_case{"no end record",
+                    "1 0 0\n0 1 1\n0 2 2\n",
                     {"ray 1 1 2 2 2000 0.5 flag 1"},
                     "5: the data ends before the end record (-1 0 0)"},
-        broken_case{"a record cut short", "1 0 0\n0 1 1\n0 2 2\n0 3",
+        broken_case{"a record cut short",
+                    "1 0 0\n0 1 1\n0 2 2\n0 3",
                     {"ray 1 1 2 2 2000 0.5 flag 1"},
                     "6: the data ends in the middle of a record, before the end record (-1 0 0)"},
-        broken_case{"a word where a number belongs", "1 0 0\n0 1 1\n0 2 two\n0 3 3\n-1 0 0\n",
+        broken_case{"a word where a number belongs",
+                    "1 0 0\n0 1 1\n0 2 two\n0 3 3\n-1 0 0\n",
                     {},
                     "5: \"two\" is not a number (expected the t of a record); the records from "
                     "here on are not read"},
-        broken_case{"NUL bytes", std::string("1 0 0\n0 1 1\n0 \0 1\n-1 0 0\n", 25), {},
+        broken_case{"NUL bytes",
+                    std::string("1 0 0\n0 1 1\n0 \0 1\n-1 0 0\n", 25),
+                    {},
                     "5: \"\\x00\" is not a number (expected the x of a record); the records "
                     "from here on are not read"},
-        broken_case{"a value beyond single precision", "1 0 0\n0 1 1\n0 2 1e39\n-1 0 0\n", {},
+        broken_case{"a value beyond single precision",
+                    "1 0 0\n0 1 1\n0 2 1e39\n-1 0 0\n",
+                    {},
                     "5: \"1e39\" is not a number (expected the t of a record); the records from "
                     "here on are not read"},
-        broken_case{"inf", "1 0 0\n0 1 1\n0 inf 1\n-1 0 0\n", {},
+        broken_case{"inf",
+                    "1 0 0\n0 1 1\n0 inf 1\n-1 0 0\n",
+                    {},
                     "5: \"inf\" is not a number (expected the x of a record); the records from "
                     "here on are not read"},
-        broken_case{"nan", "1 0 0\n0 1 1\n0 1 nan\n-1 0 0\n", {},
+        broken_case{"nan",
+                    "1 0 0\n0 1 1\n0 1 nan\n-1 0 0\n",
+                    {},
                     "5: \"nan\" is not a number (expected the t of a record); the records from "
                     "here on are not read"},
-        broken_case{"hexadecimal", "1 0 0\n0 1 1\n0 0x10 1\n-1 0 0\n", {},
+        broken_case{"hexadecimal",
+                    "1 0 0\n0 1 1\n0 0x10 1\n-1 0 0\n",
+                    {},
                     "5: \"0x10\" is not a number (expected the x of a record); the records from "
                     "here on are not read"},
-        broken_case{"a fraction as record code", "1 0 0\n0 1 1\n1.0 2 2\n-1 0 0\n", {},
+        broken_case{"a fraction as record code",
+                    "1 0 0\n0 1 1\n1.0 2 2\n-1 0 0\n",
+                    {},
                     "5: \"1.0\" is not a number (expected a record code); the records from "
                     "here on are not read"},
-        broken_case{"Ctrl-Z before the end record", "1 0 0\n0 1 1\n0 2 2\x1a\n-1 0 0\n",
+        broken_case{"Ctrl-Z before the end record",
+                    "1 0 0\n0 1 1\n0 2 2\x1a\n-1 0 0\n",
                     {"ray 1 1 2 2 2000 0.5 flag 1"},
                     "5: the data ends before the end record (-1 0 0)"}));
 
@@ -229,10 +257,12 @@ TEST(record_loop, an_unreadable_header_stops_before_set_screen) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"", "hzplot: h.hor:1: cannot read the velocity line: the data ends where v_zero "
-             "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
-        {"2000\n", "hzplot: h.hor:1: cannot read the velocity line: the data ends where k "
-                   "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
+        {"",
+         "hzplot: h.hor:1: cannot read the velocity line: the data ends where v_zero "
+         "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
+        {"2000\n",
+         "hzplot: h.hor:1: cannot read the velocity line: the data ends where k "
+         "belongs; it must hold v_zero and k, such as \"2000 0.5\"\n"},
         {"2000 fast\n8000 10000 0 4\n",
          "hzplot: h.hor:1: cannot read the velocity line: \"fast\" is not a number (expected "
          "k); it must hold v_zero and k, such as \"2000 0.5\"\n"},
@@ -279,7 +309,8 @@ TEST(scanner, reads_decimals_as_strtof_does) {
             if (d == point && random() % 3 != 0) token[n++] = '.';
             token[n++] = static_cast<char>('0' + random() % 10);
         }
-        if (random() % 8 == 0) n += std::snprintf(token + n, 16, "e%d", static_cast<int>(random() % 50) - 30);
+        if (random() % 8 == 0)
+            n += std::snprintf(token + n, 16, "e%d", static_cast<int>(random() % 50) - 30);
         tokens.emplace_back(token, static_cast<size_t>(n));
         text += tokens.back();
         text += random() % 5 == 0 ? "\r\n" : " ";

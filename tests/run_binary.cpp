@@ -85,8 +85,8 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
         for (int i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == in_fd) {
-                ssize_t w = write(in_fd, options.input.data() + written,
-                                  options.input.size() - written);
+                ssize_t w =
+                    write(in_fd, options.input.data() + written, options.input.size() - written);
                 if (w > 0) written += static_cast<size_t>(w);
                 if (w < 0 || written == options.input.size()) {
                     close(in_fd);

@@ -8,16 +8,16 @@
 #include <vector>
 
 struct run_result {
-    int status = -1;       // exit status, or 128 + signal
-    std::string out;       // standard output
-    std::string err;       // error stream
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // error stream
     bool timed_out = false;
 };
 
 struct run_options {
-    std::string input;                                         // standard input
-    std::vector<std::pair<std::string, std::string>> env;     // added to the environment
-    std::string directory;                                     // working directory, "" = current
+    std::string input;                                     // standard input
+    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+    std::string directory;                                 // working directory, "" = current
     double timeout_seconds = 20;
     bool close_input = false;  // start with standard input closed instead of a pipe
 };

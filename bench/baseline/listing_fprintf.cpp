@@ -1,11 +1,10 @@
 // The baseline's listing: app/listing.cpp as of commit 9dfb0c7, one fprintf per
 // line. Keep it as it is: it is what hzplot is measured against.
-#include "app/listing.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/listing.h"
 #include "app/run_state.h"
 
 static char listing_buffer[1 << 16];  // stdio buffer of f2

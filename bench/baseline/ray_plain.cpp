@@ -1,14 +1,13 @@
 // The baseline's conversion: convert/ray.cpp as of commit 9dfb0c7, each mathematics
 // function called where the formulas name it. Keep it as it is: it is what
 // hzplot is measured against.
-#include "convert/ray.h"
-
 #include <cmath>
 
 #include "app/fp_stop.h"
 #include "app/listing.h"
 #include "app/run_state.h"
 #include "convert/range_math.h"
+#include "convert/ray.h"
 #include "display/plot.h"
 
 double ktb2;

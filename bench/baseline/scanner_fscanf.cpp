@@ -18,9 +18,9 @@ bool velocity_read = false;  // the "%f %f" of the velocity line has run
 
 // The fields of the last fscanf not yet handed out.
 struct pending_fields {
-    int count = 0;  // fields the format asked for
-    int next = 0;   // the next one to hand out
-    int read = 0;   // fields fscanf assigned
+    int count = 0;                           // fields the format asked for
+    int next = 0;                            // the next one to hand out
+    int read = 0;                            // fields fscanf assigned
     scan_result failure = scan_end_of_data;  // the result of field `read`
     float floats[4] = {};
     double doubles[4] = {};

@@ -21,8 +21,8 @@ rgb_image read_png_rgb(const std::string& path) {
     image.height = static_cast<int>(png.height);
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
-        image.pixels[i] = uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 |
-                          bytes[3 * i + 2];
+        image.pixels[i] =
+            uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 | bytes[3 * i + 2];
     }
     return image;
 }
@@ -30,12 +30,13 @@ rgb_image read_png_rgb(const std::string& path) {
 std::string image_difference(const rgb_image& actual, const rgb_image& expected, int tolerance) {
     std::ostringstream text;
     if (actual.width != expected.width || actual.height != expected.height) {
-        text << "size " << actual.width << "x" << actual.height << ", expected "
-             << expected.width << "x" << expected.height;
+        text << "size " << actual.width << "x" << actual.height << ", expected " << expected.width
+             << "x" << expected.height;
         return text.str();
     }
     const auto channel_gap = [](uint32_t a, uint32_t b, int shift) {
-        return std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+        return std::abs(static_cast<int>((a >> shift) & 255) -
+                        static_cast<int>((b >> shift) & 255));
     };
     size_t count = 0;
     for (int y = 0; y < actual.height; ++y) {
@@ -48,8 +49,8 @@ std::string image_difference(const rgb_image& actual, const rgb_image& expected,
             }
             if (count++ == 0) {
                 char first[96];
-                std::snprintf(first, sizeof first, "first at (%d, %d): #%06X, expected #%06X", x,
-                              y, a, e);
+                std::snprintf(first, sizeof first, "first at (%d, %d): #%06X, expected #%06X", x, y,
+                              a, e);
                 text << first;
             }
         }

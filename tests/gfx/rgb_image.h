@@ -19,5 +19,4 @@ rgb_image read_png_rgb(const std::string& path);
 // "" when both have the same size and every channel of every pixel differs by
 // at most tolerance; otherwise what differs: the sizes, or the number of
 // pixels beyond the tolerance and the first of them.
-std::string image_difference(const rgb_image& actual, const rgb_image& expected,
-                             int tolerance = 0);
+std::string image_difference(const rgb_image& actual, const rgb_image& expected, int tolerance = 0);

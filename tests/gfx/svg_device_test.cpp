@@ -70,8 +70,8 @@ TEST(svg_device, the_example_plot_as_svg_matches_its_png_and_stays_small) {
     const std::string directory = make_temp_dir();
     const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor";
     for (const char* device : {"png:plot.png", "svg:plot.svg"}) {
-        const run_result r = run_hzplot({example, "-m", "-t"},
-                                        {.env = {{"HZPLOT_DEVICE", device}}, .directory = directory});
+        const run_result r = run_hzplot(
+            {example, "-m", "-t"}, {.env = {{"HZPLOT_DEVICE", device}}, .directory = directory});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const std::string svg = read_file(directory + "/plot.svg");

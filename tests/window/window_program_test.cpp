@@ -29,8 +29,11 @@ std::string directory_with_example() {
 
 // hzplot with the window device on display, everything else as run_hzplot has it.
 environment window_environment(const std::string& display, const char* device = "window") {
-    return {{"HZPLOT_DEVICE", device}, {"DISPLAY", display},  {"WAYLAND_DISPLAY", ""},
-            {"HZPLOT_SCREEN", ""},     {"SOURCE_DATE_EPOCH", "668164023"}};
+    return {{"HZPLOT_DEVICE", device},
+            {"DISPLAY", display},
+            {"WAYLAND_DISPLAY", ""},
+            {"HZPLOT_SCREEN", ""},
+            {"SOURCE_DATE_EPOCH", "668164023"}};
 }
 
 std::vector<std::string> hzplot_command(std::vector<std::string> args) {
@@ -40,9 +43,8 @@ std::vector<std::string> hzplot_command(std::vector<std::string> args) {
 
 // What the PNG device makes of the same run.
 rgb_image reference_picture(const std::string& directory) {
-    const run_result made =
-        run_hzplot(plot_args, {.env = {{"HZPLOT_DEVICE", "png:reference.png"}},
-                               .directory = directory});
+    const run_result made = run_hzplot(
+        plot_args, {.env = {{"HZPLOT_DEVICE", "png:reference.png"}}, .directory = directory});
     EXPECT_EQ(made.status, 0) << made.err;
     return read_png_rgb(directory + "/reference.png");
 }
@@ -90,8 +92,8 @@ TEST(window, shows_the_plot_pixel_for_pixel_at_a_whole_scale_between_black_bars)
                                   std::to_string(c.resize_height)},
                                  server.display()));
         }
-        const rgb_image expected = placed(reference, c.scale, c.left, c.top, c.window_width,
-                                          c.window_height);
+        const rgb_image expected =
+            placed(reference, c.scale, c.left, c.top, c.window_width, c.window_height);
         // The window may still be drawing, or redrawing after the resize.
         std::string difference;
         const auto deadline = steady_clock::now() + std::chrono::seconds(10);
@@ -133,18 +135,14 @@ TEST(window, the_final_wait_ends_on_each_of_its_events) {
              run.close_input();
              return true;
          }},
-        {"Enter in the window",
-         [](child_process&, const std::string& display, const std::string& id) {
-             return press("Return", display, id);
-         }},
+        {"Enter in the window", [](child_process&, const std::string& display,
+                                   const std::string& id) { return press("Return", display, id); }},
         {"Escape in the window",
          [](child_process&, const std::string& display, const std::string& id) {
              return press("Escape", display, id);
          }},
-        {"q in the window",
-         [](child_process&, const std::string& display, const std::string& id) {
-             return press("q", display, id);
-         }},
+        {"q in the window", [](child_process&, const std::string& display,
+                               const std::string& id) { return press("q", display, id); }},
         {"the window closed",
          [](child_process&, const std::string& display, const std::string& id) {
              return ask_window_to_close(display, id);
@@ -186,10 +184,10 @@ TEST(window, the_final_wait_ends_at_once_on_input_that_is_already_there) {
 
     // No standard input at all: descriptor 0 is closed, and the window's own
     // connection must not be taken for it.
-    const run_result closed = run_hzplot(
-        plot_args,
-        {.env = window_environment(server.display()), .directory = directory,
-         .timeout_seconds = 10, .close_input = true});
+    const run_result closed = run_hzplot(plot_args, {.env = window_environment(server.display()),
+                                                     .directory = directory,
+                                                     .timeout_seconds = 10,
+                                                     .close_input = true});
     EXPECT_FALSE(closed.timed_out);
     EXPECT_EQ(closed.status, 0);
     EXPECT_EQ(closed.err, "");
@@ -217,9 +215,10 @@ TEST(window, a_long_run_in_the_window_completes_without_floating_point_errors) {
     const std::string directory = make_temp_dir();
     write_file(directory + "/long.hor", long_horizon_file());
     const run_result r =
-        run_hzplot({"long.hor", "-m", "-t"},
-                   {.input = "\n", .env = window_environment(server.display()),
-                    .directory = directory, .timeout_seconds = 60});
+        run_hzplot({"long.hor", "-m", "-t"}, {.input = "\n",
+                                              .env = window_environment(server.display()),
+                                              .directory = directory,
+                                              .timeout_seconds = 60});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -257,9 +256,9 @@ TEST(window, where_no_window_opens_window_fails_and_auto_writes_the_image) {
         SCOPED_TRACE(std::string(c.device) + " on \"" + c.display + "\"");
         const std::string directory = directory_with_example();
         const run_result r = run_hzplot(
-            plot_args, {.env = {{"HZPLOT_DEVICE", c.device}, {"DISPLAY", c.display},
-                                {"WAYLAND_DISPLAY", ""}},
-                        .directory = directory});
+            plot_args,
+            {.env = {{"HZPLOT_DEVICE", c.device}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}},
+             .directory = directory});
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(file_exists(directory + "/line12.png"), c.status == 0);

@@ -91,9 +91,9 @@ x_server::x_server(int width, int height) {
     std::string number;
     const auto deadline = after(15);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now())
+                .count();
         pollfd wait_for{ready[0], POLLIN, 0};
         if (left <= 0 || poll(&wait_for, 1, static_cast<int>(left)) <= 0) break;
         char c = 0;
@@ -190,8 +190,8 @@ std::optional<std::string> find_window(const std::string& display, const child_p
     }
     pattern += "$";
     const std::optional<std::string> found =
-        run_tool({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(owner.id()),
-                  "--name", pattern},
+        run_tool({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
+                  std::to_string(owner.id()), "--name", pattern},
                  display, timeout_seconds);
     if (!found || found->empty()) return std::nullopt;
     return found->substr(0, found->find('\n'));
@@ -222,8 +222,8 @@ rgb_image decode_xwd(const std::string& bytes) {
     const uint32_t blue_mask = field(bytes, 16);
     const uint32_t colours = field(bytes, 19);
     const size_t start = size_t{header_size} + size_t{colours} * 12;
-    if (bits_per_pixel != 32 || red_mask != 0xFF0000 || green_mask != 0xFF00 ||
-        blue_mask != 0xFF || start + size_t{bytes_per_line} * height > bytes.size()) {
+    if (bits_per_pixel != 32 || red_mask != 0xFF0000 || green_mask != 0xFF00 || blue_mask != 0xFF ||
+        start + size_t{bytes_per_line} * height > bytes.size()) {
         return {};
     }
     rgb_image image;
@@ -247,8 +247,7 @@ rgb_image decode_xwd(const std::string& bytes) {
 }  // namespace
 
 rgb_image photograph_window(const std::string& display, const std::string& id) {
-    const std::optional<std::string> picture =
-        run_tool({"xwd", "-silent", "-id", id}, display);
+    const std::optional<std::string> picture = run_tool({"xwd", "-silent", "-id", id}, display);
     return picture ? decode_xwd(*picture) : rgb_image{};
 }
 

@@ -102,18 +102,20 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
 // The flags are clear on entry: every check that passes leaves them so, and
 // the number scanner clears what its range errors raise.
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
-    ktb2 = static_cast<ld>(k) * t1 / 2;  // exact: a product of two floats fits a double
-    kte2 = static_cast<ld>(k) * t2 / 2;
-    v_k = static_cast<ld>(v_zero) / k;
+    ktb2 = static_cast<double>(k) * t1 / 2;  // exact: a product of two floats fits a double
+    kte2 = static_cast<double>(k) * t2 / 2;
     // v_zero and k are those of the velocity line, the same on every call:
-    // once their quotient has passed the check, it always will.
-    static uint64_t passed_velocity = 0;  // bits of v_zero and k whose quotient passed, + 1
+    // their quotient is formed, and checked, when they change.
+    static uint64_t velocity_now = 0;  // bits of v_zero and k of the quotient below, + 1
+    static double quotient = 0;        // v_zero / k
     uint64_t velocity =
         (uint64_t{std::bit_cast<uint32_t>(v_zero)} << 32 | std::bit_cast<uint32_t>(k)) + 1;
-    if (velocity != passed_velocity) {
-        fp_check(v_k);
-        passed_velocity = velocity;
+    if (velocity != velocity_now) {
+        quotient = static_cast<ld>(v_zero) / k;
+        fp_check(quotient);
+        velocity_now = velocity;
     }
+    v_k = quotient;
 
     if (!mig && !unmig && tim) {
         hand_over(x1, t1, x2, t2, 14);  // the picks themselves: no arithmetic to check

@@ -54,7 +54,11 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
 // where it is farther than that from an integer, both truncate alike, and the
 // double one costs far less. Only the sums close to an integer, such as
 // 5 * 63.9 + 0.5, need the long double.
-static int64_t pixel_offset(double a, double b, double s) {
+[[gnu::noinline]] static int64_t pixel_offset_exactly(double a, double b, double s) {
+    return to_integer((static_cast<ld>(a) - b) * s + 0.5);
+}
+
+[[gnu::always_inline]] inline static int64_t pixel_offset(double a, double b, double s) {
     constexpr double moderate = 1e15;  // no overflow in the double sum (that would raise a flag)
     if (std::fabs(a) < moderate && std::fabs(b) < moderate && std::fabs(s) < moderate) {
         double scaled = (a - b) * s;
@@ -62,12 +66,11 @@ static int64_t pixel_offset(double a, double b, double s) {
         if (std::fabs(sum) < 4e15) {
             auto whole = static_cast<int64_t>(sum);
             double fraction = std::fabs(sum - static_cast<double>(whole));  // exact
-            double margin =
-                (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
+            double margin = (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
             if (fraction > margin && fraction < 1 - margin) return whole;
         }
     }
-    return to_integer((static_cast<ld>(a) - b) * s + 0.5);
+    return pixel_offset_exactly(a, b, s);
 }
 
 static void draw(double x1, double v1, double x2, double v2, double vertical_scale) {

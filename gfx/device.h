@@ -2,6 +2,7 @@
 // initgraph chooses one device and keeps it until closegraph.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,26 +16,26 @@ struct device {
     // Called once the framebuffer exists. On failure sets error and returns
     // false; initgraph then fails with grInvalidDriver, and grapherrormsg
     // gives error as its text.
-    virtual bool open(const framebuffer& pixels, std::string& error) = 0;
+    virtual bool open(const framebuffer&, std::string&) { return true; }
 
     // The pixels may have changed: a device that shows them brings its view
     // up to date. Called while drawing goes on (see present_if_due), before
     // complete and before wait.
-    virtual void present(const framebuffer& pixels) = 0;
+    virtual void present(const framebuffer&) {}
 
     // The plot is finished: an image device writes its file. On failure sets
     // error and returns false.
-    virtual bool complete(const framebuffer& pixels, std::string& error) = 0;
+    virtual bool complete(const framebuffer&, std::string&) { return true; }
 
     // Returns when the user has answered: one character read from standard
     // input, or the device's own window asking to end.
-    virtual void wait() = 0;
+    virtual void wait() { std::getchar(); }
 
     // Releases what open took. The framebuffer is still valid while it runs.
-    virtual void close() = 0;
+    virtual void close() {}
 
     // The file the device writes, empty when it writes none.
-    virtual std::string output_path() const = 0;
+    virtual std::string output_path() const { return {}; }
 };
 
 std::unique_ptr<device> make_png_device(std::string path);

@@ -114,13 +114,9 @@ bool write_png(const std::string& path, const framebuffer& pixels, std::string& 
 struct png_device final : device {
     explicit png_device(std::string path) : path(std::move(path)) {}
 
-    bool open(const framebuffer&, std::string&) override { return true; }
-    void present(const framebuffer&) override {}
     bool complete(const framebuffer& pixels, std::string& error) override {
         return write_png(path, pixels, error);
     }
-    void wait() override { std::getchar(); }
-    void close() override {}
     std::string output_path() const override { return path; }
 
     std::string path;  // where complete writes the image

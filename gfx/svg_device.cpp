@@ -120,8 +120,6 @@ void write_drawing(svg_writer& out, const framebuffer& pixels) {
 struct svg_device final : device {
     explicit svg_device(std::string path) : path(std::move(path)) {}
 
-    bool open(const framebuffer&, std::string&) override { return true; }
-    void present(const framebuffer&) override {}
     bool complete(const framebuffer& pixels, std::string& error) override {
         const std::string failure = "cannot write the image \"" + path + "\": ";
         errno = 0;
@@ -141,8 +139,6 @@ struct svg_device final : device {
         }
         return true;
     }
-    void wait() override { std::getchar(); }
-    void close() override {}
     std::string output_path() const override { return path; }
 
     std::string path;  // where complete writes the drawing

@@ -11,11 +11,6 @@ struct window_unavailable final : device {
         error = "cannot open a window: hzplot was built without the window device (no SDL2)";
         return false;
     }
-    void present(const framebuffer&) override {}
-    bool complete(const framebuffer&, std::string&) override { return true; }
-    void wait() override { std::getchar(); }
-    void close() override {}
-    std::string output_path() const override { return {}; }
 };
 
 }  // namespace

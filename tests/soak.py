@@ -2,7 +2,8 @@
 """Soak: runs hzplot on random mutations of the bundled examples.
 
 Every run must end with the plot (status 0) or with a message on the error
-stream (status 1), never by a signal, and within the time limit. Prints the
+stream (status 1), never by a signal or another status (a sanitizer's report,
+with ASAN_OPTIONS=exitcode=99), and within the time limit. Prints the
 counts; exits 1 if any run broke the rule, keeping its input in the work
 folder.
 
@@ -65,7 +66,8 @@ def main():
     originals = [open(path, "rb").read() for path in EXAMPLES]
     env = dict(os.environ, HZPLOT_DEVICE="png:" + os.path.join(work, "plot.png"),
                SOURCE_DATE_EPOCH="668164023")
-    counts = {"plot": 0, "message": 0, "signal": 0, "silent failure": 0, "too slow": 0}
+    counts = {"plot": 0, "message": 0, "signal": 0, "other status": 0, "silent failure": 0,
+              "too slow": 0}
     slowest = 0.0
     for run in range(args.runs):
         path = os.path.join(work, "input.hor")
@@ -78,19 +80,20 @@ def main():
                                     input=b"listing.lst\n", capture_output=True, timeout=args.limit)
             verdict = ("plot" if result.returncode == 0 else
                        "signal" if result.returncode < 0 else
+                       "other status" if result.returncode != 1 else
                        "message" if result.stderr.strip() else "silent failure")
         except subprocess.TimeoutExpired:
             verdict = "too slow"
         slowest = max(slowest, time.monotonic() - start)
         counts[verdict] += 1
-        if verdict in ("signal", "silent failure", "too slow"):
+        if verdict not in ("plot", "message"):
             kept = os.path.join(work, "broke-%04d.hor" % run)
             os.replace(path, kept)
             print("run %d %s: %s %s" % (run, verdict, kept, " ".join(switches)), file=sys.stderr)
 
     print("runs %d: %s; slowest %.2f s" % (
         args.runs, ", ".join("%s %d" % (k, v) for k, v in counts.items()), slowest))
-    return 1 if counts["signal"] or counts["silent failure"] or counts["too slow"] else 0
+    return 0 if counts["plot"] + counts["message"] == args.runs else 1
 
 
 if __name__ == "__main__":

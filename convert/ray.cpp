@@ -24,7 +24,10 @@ using ld = long double;
 // The floating-point flags are read where an error can first show: after
 // v_k, before a range error is reported, and before a converted segment is
 // listed or drawn. In between, a trapped exception can only be followed by
-// others of the same kind, so the message is the one of the first.
+// others of the same kind, so the message is the one of the first. A segment's
+// own faults all arise in the long double arithmetic (SSE only halves,
+// compares and moves its finite results, and the library functions' range
+// errors are handled where they occur), so the x87 flags tell them.
 
 namespace {
 
@@ -84,7 +87,7 @@ double cosh_of(pick_functions& p) {
 
 // Ray angle at the end of the circular ray emerging at theta0, after one-way
 // time kt / k: tan(theta / 2) = tan(theta0 / 2) e^(k t / 2).
-double ray_angle(pick_functions& kt, double tan_half_theta0) {
+[[gnu::always_inline]] inline double ray_angle(pick_functions& kt, double tan_half_theta0) {
     double product = static_cast<ld>(exp_of(kt)) * tan_half_theta0;
     return 2 * static_cast<ld>(std::atan(product));
 }
@@ -101,7 +104,7 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
 
 // The flags are clear on entry: every check that passes leaves them so, and
 // the number scanner clears what its range errors raise.
-void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+[[gnu::noinline]] void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     ktb2 = static_cast<double>(k) * t1 / 2;  // exact: a product of two floats fits a double
     kte2 = static_cast<double>(k) * t2 / 2;
     // v_zero and k are those of the velocity line, the same on every call:
@@ -143,7 +146,7 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         double ze = ((cosh_e + static_cast<ld>(sinh_of(end)) * std::cos(theta_e)) - 1) * v_k;
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
-        fp_check(xs, zs, xe, ze);
+        if (fp_raised_x87(xs, zs, xe, ze) != 0) fp_stop_raised();
         hand_over(xs, zs, xe, ze, 12);
     }
     if (unmig) {
@@ -151,7 +154,7 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
         double zs = ((cosh_s + static_cast<ld>(sinh_of(start))) - 1) * v_k;
         ld cosh_e = cosh_of(end);
         double ze = ((cosh_e + static_cast<ld>(sinh_of(end))) - 1) * v_k;
-        fp_check(zs, ze);
+        if (fp_raised_x87(zs, ze) != 0) fp_stop_raised();
         hand_over(x1, zs, x2, ze, 11);
     }
     if (tim) hand_over(x1, t1, x2, t2, 14);

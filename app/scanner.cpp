@@ -137,12 +137,21 @@ bool split_sign(const char** digits, bool* negative) {
     return true;
 }
 
-// Short decimals, such as "7457.82" or "-3.6956", as the quotient or product
-// of two floats that hold their values exactly: one rounding, so the result
-// is the correctly rounded one. Returns false where that does not hold.
+// mantissa / 10^decimals correctly rounded to float, for a mantissa below
+// 10^7 and at most ten decimals. The product with the double nearest
+// 10^-decimals lies within 2^-52 of the quotient, and no such quotient lies
+// that close to a point halfway between two floats, so rounding the product
+// rounds the quotient (checked for every such mantissa and count); it takes
+// about half the time of a division.
+float short_value(uint32_t mantissa, int decimals) {
+    static constexpr double tenths[] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4, 1e-5,
+                                        1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+    return static_cast<float>(mantissa * tenths[decimals]);
+}
+
+// Short decimals, such as "7457.82" or "-3.6956": at most seven significant
+// digits and ten decimals, for short_value. Returns false for anything else.
 bool short_decimal(const char* p, const char* end, float* value) {
-    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     uint32_t mantissa = 0;
     int digits = 0, scale = 0;
     bool any = false;
@@ -163,8 +172,7 @@ bool short_decimal(const char* p, const char* end, float* value) {
     }
     if (!any || p != end) return false;  // exponents and the rest take the general path
     if (scale < -10) return false;
-    float m = static_cast<float>(mantissa);  // exact: below 10^7 < 2^24
-    *value = scale == 0 ? m : m / powers[-scale];
+    *value = short_value(mantissa, -scale);
     return true;
 }
 
@@ -181,8 +189,6 @@ void take_token(const char* start, const char* stop) {
 // A short decimal token that ends within the current block, read as it is
 // found; false leaves everything to the general path.
 bool quick_float(float* value) {
-    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     const char* start = block + block_pos;
     const char* end = block + block_end;
     const char* p = start;
@@ -200,13 +206,12 @@ bool quick_float(float* value) {
         scale = static_cast<int>(fraction - p);
     }
     if (p == end) return false;  // the token may go on in the next block
-    // Up to seven digits before and after the point keep the mantissa exact
-    // (below 10^7 < 2^24), and the power of ten a float too.
+    // Up to seven digits before and after the point, and ten decimals, are
+    // what short_value takes.
     int digits = whole_digits - scale;
     if (digits == 0 || digits > 7 || scale < -10) return false;
     if (class_of(*p) == token_byte) return false;  // "1e5", "2.5x": more than digits
-    float m = static_cast<float>(mantissa);
-    float v = scale == 0 ? m : m / powers[-scale];
+    float v = short_value(mantissa, -scale);
     take_token(start, p);
     *value = negative ? -v : v;
     return true;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/device.h"
+#include "gfx/image_file.h"
 
 namespace gfx {
 namespace {
@@ -87,45 +87,17 @@ bool encode(write_context& context, const framebuffer& pixels) {
     return true;
 }
 
-bool write_png(const std::string& path, const framebuffer& pixels, std::string& error) {
-    const std::string failure = "cannot write the image \"" + path + "\": ";
-    errno = 0;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = failure + std::strerror(errno);
-        return false;
-    }
+std::string png_of(FILE* file, const framebuffer& pixels) {
     write_context context;
     context.file = file;
-    bool written = encode(context, pixels);
-    std::string reason;
-    if (!written) {
-        reason = context.write_errno != 0 ? std::strerror(context.write_errno) : context.message;
-    }
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = std::strerror(errno);
-    }
-    if (!written) error = failure + reason;
-    return written;
+    if (encode(context, pixels)) return {};
+    return context.write_errno != 0 ? std::strerror(context.write_errno) : context.message;
 }
-
-struct png_device final : device {
-    explicit png_device(std::string path) : path(std::move(path)) {}
-
-    bool complete(const framebuffer& pixels, std::string& error) override {
-        return write_png(path, pixels, error);
-    }
-    std::string output_path() const override { return path; }
-
-    std::string path;  // where complete writes the image
-};
 
 }  // namespace
 
 std::unique_ptr<device> make_png_device(std::string path) {
-    return std::make_unique<png_device>(std::move(path));
+    return make_image_file_device(std::move(path), png_of);
 }
 
 }  // namespace gfx

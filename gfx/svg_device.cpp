@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/device.h"
+#include "gfx/image_file.h"
 
 namespace gfx {
 namespace {
@@ -117,37 +117,16 @@ void write_drawing(svg_writer& out, const framebuffer& pixels) {
     out.flush(true);
 }
 
-struct svg_device final : device {
-    explicit svg_device(std::string path) : path(std::move(path)) {}
-
-    bool complete(const framebuffer& pixels, std::string& error) override {
-        const std::string failure = "cannot write the image \"" + path + "\": ";
-        errno = 0;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            error = failure + std::strerror(errno);
-            return false;
-        }
-        svg_writer out(file);
-        write_drawing(out, pixels);
-        int failed_errno = out.write_errno;
-        errno = 0;
-        if (std::fclose(file) != 0 && failed_errno == 0) failed_errno = errno != 0 ? errno : EIO;
-        if (failed_errno != 0) {
-            error = failure + std::strerror(failed_errno);
-            return false;
-        }
-        return true;
-    }
-    std::string output_path() const override { return path; }
-
-    std::string path;  // where complete writes the drawing
-};
+std::string svg_of(FILE* file, const framebuffer& pixels) {
+    svg_writer out(file);
+    write_drawing(out, pixels);
+    return out.write_errno != 0 ? std::strerror(out.write_errno) : "";
+}
 
 }  // namespace
 
 std::unique_ptr<device> make_svg_device(std::string path) {
-    return std::make_unique<svg_device>(std::move(path));
+    return make_image_file_device(std::move(path), svg_of);
 }
 
 }  // namespace gfx

@@ -96,6 +96,13 @@ TEST(record_loop, two_horizons_give_segments_in_file_order) {
     EXPECT_EQ(run.errors, "");
 }
 
+// The calls a run makes: set_screen with the header's extents, then the rays.
+std::vector<std::string> screen_then(const std::vector<std::string>& rays) {
+    std::vector<std::string> calls{screen};
+    calls.insert(calls.end(), rays.begin(), rays.end());
+    return calls;
+}
+
 struct loop_case {
     const char* what;
     const char* records;  // after the header
@@ -109,10 +116,8 @@ class record_cases : public testing::TestWithParam<loop_case> {};
 TEST_P(record_cases, calls_and_listing) {
     const loop_case& c = GetParam();
     loop_run run = read_file_text(std::string(header) + c.records);
-    std::vector<std::string> expected{screen};
-    expected.insert(expected.end(), c.rays.begin(), c.rays.end());
     EXPECT_EQ(run.status, horizons_complete) << c.what;
-    EXPECT_EQ(run.calls, expected) << c.what;
+    EXPECT_EQ(run.calls, screen_then(c.rays)) << c.what;
     EXPECT_EQ(run.listing, c.listing) << c.what;
     EXPECT_EQ(run.errors, "") << c.what;
 }
@@ -186,10 +191,8 @@ class broken_records : public testing::TestWithParam<broken_case> {};
 TEST_P(broken_records, end_the_loop_with_a_message) {
     const broken_case& c = GetParam();
     loop_run run = read_file_text(std::string(header) + c.records);
-    std::vector<std::string> expected{screen};
-    expected.insert(expected.end(), c.rays.begin(), c.rays.end());
     EXPECT_EQ(run.status, horizons_cut_short) << c.what;
-    EXPECT_EQ(run.calls, expected) << c.what;
+    EXPECT_EQ(run.calls, screen_then(c.rays)) << c.what;
     EXPECT_EQ(run.listing, "0  0  0.0\n-1  0  0.0\n") << c.what;
     EXPECT_EQ(run.errors, std::string("hzplot: h.hor:") + c.message + "\n") << c.what;
 }

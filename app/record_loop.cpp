@@ -44,6 +44,33 @@ static bool read_header_value(scan_result result, const char* line_name, const c
     return false;
 }
 
+// The next record, read token by token; false, reported, when it cannot be
+// read.
+static bool read_record(int32_t* code, float* x, float* t) {
+    scan_result result = scan_code(code);
+    const char* field = "a record code";
+    if (result == scan_number && *code != END_OF_DATA) {
+        field = "the x of a record";
+        result = scan_float(x);
+        if (result == scan_number) {
+            field = "the t of a record";
+            result = scan_float(t);
+        }
+    }
+    if (result == scan_number) return true;
+    char reason[200];
+    char detail[300];
+    bool at_record_start = std::strcmp(field, "a record code") == 0;
+    if (result == scan_end_of_data && scan_read_errno() == 0)
+        std::snprintf(detail, sizeof detail, "the data ends %sbefore the end record (-1 0 0)",
+                      at_record_start ? "" : "in the middle of a record, ");
+    else
+        std::snprintf(detail, sizeof detail, "%s; the records from here on are not read",
+                      unread_reason(result, field, reason, sizeof reason));
+    report("", detail);
+    return false;
+}
+
 horizon_status read_horizons(float* v_zero, float* k) {
     scan_start(f1);
 
@@ -70,28 +97,7 @@ horizon_status read_horizons(float* v_zero, float* k) {
     for (;;) {
         int32_t code;
         float x, t;
-        scan_result result = scan_code(&code);
-        const char* field = "a record code";
-        if (result == scan_number && code != END_OF_DATA) {
-            field = "the x of a record";
-            result = scan_float(&x);
-            if (result == scan_number) {
-                field = "the t of a record";
-                result = scan_float(&t);
-            }
-        }
-        if (result != scan_number) {
-            char reason[200];
-            char detail[300];
-            bool at_record_start = std::strcmp(field, "a record code") == 0;
-            if (result == scan_end_of_data && scan_read_errno() == 0)
-                std::snprintf(detail, sizeof detail,
-                              "the data ends %sbefore the end record (-1 0 0)",
-                              at_record_start ? "" : "in the middle of a record, ");
-            else
-                std::snprintf(detail, sizeof detail, "%s; the records from here on are not read",
-                              unread_reason(result, field, reason, sizeof reason));
-            report("", detail);
+        if (!scan_quick_record(&code, &x, &t) && !read_record(&code, &x, &t)) {
             if (output_file) listing_end();
             return horizons_cut_short;
         }

@@ -14,8 +14,10 @@ namespace {
 
 constexpr size_t max_token = 256;  // longer tokens are no numbers, and need not be kept whole
 
+constexpr size_t block_size = 1 << 16;
+
 FILE* source = nullptr;        // the file being scanned
-char block[1 << 16];           // the current block of the file
+char block[block_size + 1];    // the current block of the file, and a NUL after it
 size_t block_pos = 0;          // next unread byte in block
 size_t block_end = 0;          // bytes in block
 bool data_ended = false;       // end of file, Ctrl-Z or read error seen
@@ -51,15 +53,17 @@ bool fill_block() {
     // waiting for a whole block.
     ssize_t got;
     do {
-        got = ::read(fileno(source), block, sizeof block);
+        got = ::read(fileno(source), block, block_size);
     } while (got < 0 && errno == EINTR);
+    block_end = got > 0 ? static_cast<size_t>(got) : 0;
+    // The NUL stops the loops of the record reader below, which do not look
+    // at block_end: no digit, blank or line end, it ends no token either.
+    block[block_end] = '\0';
     if (got <= 0) {
         if (got < 0) read_errno = errno;
-        block_end = 0;
         data_ended = true;
         return false;
     }
-    block_end = static_cast<size_t>(got);
     return true;
 }
 
@@ -217,6 +221,44 @@ bool quick_float(float* value) {
     return true;
 }
 
+// The blanks and line ends from p on; stops at anything else, the NUL after
+// the block included.
+const char* skip_blanks(const char* p, long* lines) {
+    for (;;) {
+        unsigned char c = class_of(*p);
+        if (c == line_end_byte) {
+            ++*lines;
+        } else if (c != space_byte) {
+            return p;
+        }
+        ++p;
+    }
+}
+
+// A short decimal token at p (as quick_float takes) that a blank or a line
+// end follows; its end, or nullptr.
+const char* quick_number(const char* p, float* value) {
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    const char* first = p;
+    uint32_t mantissa = 0;  // may wrap on long digit runs, which are refused below
+    while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    int whole_digits = static_cast<int>(p - first);
+    int scale = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+        scale = static_cast<int>(fraction - p);
+    }
+    int digits = whole_digits - scale;
+    if (digits == 0 || digits > 7 || scale < -10) return nullptr;
+    unsigned char after = class_of(*p);
+    if (after != space_byte && after != line_end_byte) return nullptr;
+    float v = short_value(mantissa, -scale);
+    *value = negative ? -v : v;
+    return p;
+}
+
 template <typename real>
 scan_result scan_real(real* value) {
     if (!next_token()) return scan_end_of_data;
@@ -257,6 +299,7 @@ scan_result scan_real(real* value) {
 void scan_start(FILE* file) {
     source = file;
     block_pos = block_end = 0;
+    block[0] = '\0';
     data_ended = false;
     read_errno = 0;
     line = token_line = 1;
@@ -271,6 +314,24 @@ scan_result scan_float(float* value) {
 }
 
 scan_result scan_double(double* value) { return scan_real(value); }
+bool scan_quick_record(int32_t* code, float* x, float* t) {
+    long lines = line;
+    const char* p = skip_blanks(block + block_pos, &lines);
+    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte || class_of(p[1]) == ctrl_z_byte)
+        return false;
+    *code = *p - '0';
+    p = quick_number(skip_blanks(p + 1, &lines), x);
+    if (p == nullptr) return false;
+    const char* t_start = skip_blanks(p, &lines);
+    p = quick_number(t_start, t);
+    if (p == nullptr) return false;
+    line = token_line = lines;
+    token_begin = t_start;
+    token_end = p;
+    token_length = static_cast<size_t>(p - t_start);
+    block_pos = static_cast<size_t>(p - block);
+    return true;
+}
 
 scan_result scan_code(int32_t* value) {
     if (!skip_space()) return scan_end_of_data;

@@ -22,6 +22,11 @@ scan_result scan_double(double* value);  // double precision, correctly rounded
 // record code the format knows.
 scan_result scan_code(int32_t* value);
 
+// A point or start record ("0 x t", "1 x t") of short decimals, read in one
+// go where that is simple; false, with nothing read, leaves the record to the
+// readers above.
+bool scan_quick_record(int32_t* code, float* x, float* t);
+
 // The line on which the last token looked at starts (1 for the first line).
 long scan_line();
 // The last token looked at, quoted and shortened for a message.

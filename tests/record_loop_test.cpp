@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,8 @@
 
 namespace {
 
-std::vector<std::string> calls;  // every set_screen and ray call, as text
+std::vector<std::string> calls;              // every set_screen and ray call, as text
+std::vector<std::array<float, 4>> segments;  // the picks of every ray call, exactly
 
 std::string format_call(const char* format, auto... values) {
     char text[200];
@@ -32,6 +34,7 @@ void set_screen(double left, double z_max, double x_max, double t_max) {
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     calls.push_back(
         format_call("ray %g %g %g %g %g %g flag %d", x1, t1, x2, t2, v_zero, k, output_flag));
+    segments.push_back({x1, t1, x2, t2});
 }
 
 namespace {
@@ -61,6 +64,7 @@ static FILE* file_with(const std::string& text) {
 static loop_run read_file_text(const std::string& text) {
     loop_run run;
     calls.clear();
+    segments.clear();
     output_flag = 0;
     f1 = file_with(text);
     char* listing_text = nullptr;
@@ -329,4 +333,68 @@ TEST(scanner, reads_decimals_as_strtof_does) {
     float v;
     EXPECT_EQ(scan_float(&v), scan_end_of_data);
     std::fclose(file);
+}
+
+// Records of every shape, over many read blocks, give the picks strtof gives
+// and the right line numbers: short decimals in plain records are read in one
+// pass, everything else token by token, and a record may run across the end
+// of a block.
+TEST(record_loop, records_of_every_shape_read_as_strtof_reads_them) {
+    std::mt19937 random(11);
+    const char* codes[] = {"0", "0", "0", "0", "00", "+0", "-0"};
+    const char* blanks[] = {" ", " ", "  ", "\t", "\r\n", "\n", " \n\n"};
+    std::string text = header;
+    long line = 3;
+    auto add_blank = [&] {
+        std::string blank = blanks[random() % 7];
+        for (char c : blank) line += c == '\n';
+        text += blank;
+    };
+    auto number = [&] {
+        char token[64];
+        int n = 0;
+        unsigned sign = random() % 4;
+        if (sign == 0) token[n++] = '-';
+        if (sign == 1) token[n++] = '+';
+        int digits = 1 + static_cast<int>(random() % 10);
+        int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) token[n++] = '.';
+            token[n++] = static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 10 == 0)
+            n += std::snprintf(token + n, 16, "e%d", static_cast<int>(random() % 20) - 10);
+        return std::string(token, static_cast<size_t>(n));
+    };
+    std::vector<std::array<float, 4>> want;
+    float previous_x = 0, previous_t = 0;
+    bool first = true;
+    for (int i = 0; i < 40000; ++i) {
+        bool start = random() % 50 == 0;
+        text += start ? "1" : codes[random() % 7];
+        std::string x = number(), t = number();
+        add_blank();
+        text += x;
+        add_blank();
+        text += t;
+        add_blank();
+        if (start) {
+            first = true;
+            continue;
+        }
+        float xv = std::strtof(x.c_str(), nullptr), tv = std::strtof(t.c_str(), nullptr);
+        if (!first) want.push_back({previous_x, previous_t, xv, tv});
+        first = false;
+        previous_x = xv;
+        previous_t = tv;
+    }
+    text += "0 1.5 x1\n";
+    loop_run run = read_file_text(text);
+    EXPECT_EQ(run.status, horizons_cut_short);
+    ASSERT_EQ(segments.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(std::memcmp(&segments[i], &want[i], sizeof want[i]), 0) << "segment " << i;
+    EXPECT_EQ(run.errors, "hzplot: h.hor:" + std::to_string(line) +
+                              ": \"x1\" is not a number (expected the t of a record); the "
+                              "records from here on are not read\n");
 }

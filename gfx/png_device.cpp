@@ -2,6 +2,7 @@
 // complete. Nothing that varies between runs (no time chunk) is written, so the
 // same pixels always give the same bytes.
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +77,11 @@ bool encode(write_context& context, const framebuffer& pixels) {
                  static_cast<png_uint_32>(pixels.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
+    // A plot is mostly runs of one colour, on which zlib's default search for
+    // matches walks long hash chains; run-length matching finds the same runs
+    // in a fraction of the time, with files about as small.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     png_set_packing(png);  // rows are handed over one byte per pixel
     for (int y = 0; y < pixels.height; ++y) {

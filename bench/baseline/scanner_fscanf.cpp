@@ -98,6 +98,9 @@ scan_result scan_code(int32_t* value) {
     return result;
 }
 
+// Every record is read with fscanf.
+bool scan_quick_record(int32_t*, float*, float*) { return false; }
+
 long scan_line() { return 0; }
 
 const char* scan_token_for_message() {

@@ -2,10 +2,15 @@
 // largest whole number that fits, centred between black bars. Palette indices
 // become RGB only here, in a streaming texture that present refills.
 //
+// SDL is loaded when a window is first asked for, not at start: its libraries
+// (X11, Wayland, audio, D-Bus) take milliseconds to load and relocate, which
+// every run that writes a file would pay for nothing.
+//
 // Every stretch of SDL calls runs under an sdl_call_guard: SDL and the libraries
 // below it (X11, OpenGL) raise floating-point exceptions of their own, and the
 // program finds its own arithmetic faults by reading the status flags.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -50,6 +55,66 @@ class sdl_call_guard {
    private:
     std::fenv_t saved;
 };
+
+// The SDL functions the device calls, looked up in the library when it is
+// loaded. They carry the names of the library's own, which they hide here.
+#define HZ_SDL_FUNCTIONS(F)       \
+    F(SDL_CreateRenderer)         \
+    F(SDL_CreateTexture)          \
+    F(SDL_CreateWindow)           \
+    F(SDL_DestroyRenderer)        \
+    F(SDL_DestroyTexture)         \
+    F(SDL_DestroyWindow)          \
+    F(SDL_GetDisplayUsableBounds) \
+    F(SDL_GetError)               \
+    F(SDL_GetRendererOutputSize)  \
+    F(SDL_InitSubSystem)          \
+    F(SDL_LockTexture)            \
+    F(SDL_PollEvent)              \
+    F(SDL_Quit)                   \
+    F(SDL_QuitSubSystem)          \
+    F(SDL_RenderClear)            \
+    F(SDL_RenderCopy)             \
+    F(SDL_RenderPresent)          \
+    F(SDL_SetHint)                \
+    F(SDL_SetRenderDrawColor)     \
+    F(SDL_SetTextureScaleMode)    \
+    F(SDL_ShowWindow)             \
+    F(SDL_UnlockTexture)
+
+#define HZ_SDL_POINTER(name) decltype(&::name) name = nullptr;
+HZ_SDL_FUNCTIONS(HZ_SDL_POINTER)
+#undef HZ_SDL_POINTER
+
+constexpr const char* sdl_library_name = "libSDL2-2.0.so.0";
+
+// Loads SDL and finds its functions, once; the library stays loaded.
+bool load_sdl(std::string& reason) {
+    static void* library = nullptr;
+    static std::string failure;
+    if (library != nullptr) return true;
+    if (!failure.empty()) {
+        reason = failure;
+        return false;
+    }
+    void* handle = dlopen(sdl_library_name, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        failure = std::string("cannot load SDL2 (Debian: libsdl2-2.0-0): ") + dlerror();
+        reason = failure;
+        return false;
+    }
+#define HZ_SDL_LOOK_UP(name)                                       \
+    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
+    if (name == nullptr) failure = std::string(sdl_library_name) + " has no " #name;
+    HZ_SDL_FUNCTIONS(HZ_SDL_LOOK_UP)
+#undef HZ_SDL_LOOK_UP
+    if (!failure.empty()) {
+        reason = failure;
+        return false;
+    }
+    library = handle;
+    return true;
+}
 
 // How long the final wait sleeps on standard input before it looks at the
 // window's events again.
@@ -172,6 +237,7 @@ struct window_device final : device {
 
     // Starts SDL's video on the first driver that works.
     bool start_video(std::string& reason) {
+        if (!load_sdl(reason)) return false;
         sdl_used = true;
         // Ctrl-C and kill keep their usual effect instead of becoming window events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -40,7 +40,9 @@ struct pick_functions {
     uint64_t key = 0;   // bits of the exponent; the same bits give the same values
     bool has_exp = false, has_sinh = false, has_cosh = false;
     bool exp_overflowed = false, sinh_overflowed = false, cosh_overflowed = false;
+    bool has_depth = false;  // depth holds the pick's depth along the vertical ray
     double exp = 0, sinh = 0, cosh = 0;
+    double depth = 0;
 };
 
 pick_functions picks[2];  // the start and end exponents of the segments last converted
@@ -57,8 +59,9 @@ pick_functions& pick(double exponent) {
     return p;
 }
 
-double value_of(double (*function)(double), const char* name, double exponent, bool& known,
-                bool& overflowed, double& value) {
+[[gnu::always_inline]] inline double value_of(double (*function)(double), const char* name,
+                                              double exponent, bool& known, bool& overflowed,
+                                              double& value) {
     if (!known) {
         value = function(exponent);
         overflowed = range_overflowed;
@@ -92,6 +95,33 @@ double cosh_of(pick_functions& p) {
     return 2 * static_cast<ld>(std::atan(product));
 }
 
+// Depth along the vertical ray of a pick: (cosh + sinh - 1) v_zero / k. The
+// end pick of one segment is the start pick of the next, whose depth is then
+// the one computed (and checked) before; where sinh or cosh overflowed it is
+// computed again, so that the range errors are reported again.
+double vertical_depth(pick_functions& p) {
+    if (p.has_depth) return p.depth;
+    double cosh = cosh_of(p);
+    double sinh = sinh_of(p);
+    double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
+    if (!p.sinh_overflowed && !p.cosh_overflowed) {
+        p.depth = depth;
+        p.has_depth = true;
+    }
+    return depth;
+}
+
+// Ends the run if computing a segment raised a trapped exception. Its inputs
+// are finite, it divides by nothing that can be zero, and rounding to nearest
+// turns an overflow into an infinity that every later step keeps: its results
+// are all finite exactly when nothing was raised, so the flags (whose reading
+// waits for all the arithmetic before it) are read only when one is not.
+[[gnu::always_inline]] inline void check_segment(double a, double b, double c = 0, double d = 0) {
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d)) [[likely]]
+        return;
+    if (fp_raised(a, b, c, d) != 0) fp_stop_raised();
+}
+
 void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
     if (output_file) {
         if (output_flag) listing_point(xs, vs);
@@ -117,6 +147,7 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
         quotient = static_cast<ld>(v_zero) / k;
         fp_check(quotient);
         velocity_now = velocity;
+        picks[0].used = picks[1].used = false;  // their depths are of the old velocity
     }
     v_k = quotient;
 
@@ -137,24 +168,31 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
         double theta_s = ray_angle(start, tan_half);
         double theta_e = ray_angle(end, tan_half);
         // Offsets and depths at both ends, each function used where the
-        // formulas name it.
-        double ds = static_cast<ld>(sinh_of(start)) * v_k * std::sin(theta_s);
-        double de = static_cast<ld>(sinh_of(end)) * v_k * std::sin(theta_e);
-        ld cosh_s = cosh_of(start);
-        double zs = ((cosh_s + static_cast<ld>(sinh_of(start)) * std::cos(theta_s)) - 1) * v_k;
-        ld cosh_e = cosh_of(end);
-        double ze = ((cosh_e + static_cast<ld>(sinh_of(end)) * std::cos(theta_e)) - 1) * v_k;
+        // formulas name it. A range error is reported after the arithmetic
+        // before it has been checked, so the order of the steps stays as the
+        // formulas give it; sine and cosine, which report nothing, are taken
+        // first, so that no long double value is kept across a call.
+        double sin_s = std::sin(theta_s), sin_e = std::sin(theta_e);
+        double cos_s = std::cos(theta_s), cos_e = std::cos(theta_e);
+        double sinh_s = sinh_of(start);
+        double ds = static_cast<ld>(sinh_s) * v_k * sin_s;
+        double sinh_e = sinh_of(end);
+        double de = static_cast<ld>(sinh_e) * v_k * sin_e;
+        double cosh_s = cosh_of(start);
+        sinh_s = sinh_of(start);
+        double zs = ((static_cast<ld>(cosh_s) + static_cast<ld>(sinh_s) * cos_s) - 1) * v_k;
+        double cosh_e = cosh_of(end);
+        sinh_e = sinh_of(end);
+        double ze = ((static_cast<ld>(cosh_e) + static_cast<ld>(sinh_e) * cos_e) - 1) * v_k;
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
-        if (fp_raised_x87(xs, zs, xe, ze) != 0) fp_stop_raised();
+        check_segment(xs, zs, xe, ze);
         hand_over(xs, zs, xe, ze, 12);
     }
     if (unmig) {
-        ld cosh_s = cosh_of(start);
-        double zs = ((cosh_s + static_cast<ld>(sinh_of(start))) - 1) * v_k;
-        ld cosh_e = cosh_of(end);
-        double ze = ((cosh_e + static_cast<ld>(sinh_of(end))) - 1) * v_k;
-        if (fp_raised_x87(zs, ze) != 0) fp_stop_raised();
+        double zs = vertical_depth(start);
+        double ze = vertical_depth(end);
+        check_segment(zs, ze);
         hand_over(x1, zs, x2, ze, 11);
     }
     if (tim) hand_over(x1, t1, x2, t2, 14);

@@ -139,14 +139,18 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
     kte2 = static_cast<double>(k) * t2 / 2;
     // v_zero and k are those of the velocity line, the same on every call:
     // their quotient is formed, and checked, when they change.
-    static uint64_t velocity_now = 0;  // bits of v_zero and k of the quotient below, + 1
-    static double quotient = 0;        // v_zero / k
-    uint64_t velocity =
-        (uint64_t{std::bit_cast<uint32_t>(v_zero)} << 32 | std::bit_cast<uint32_t>(k)) + 1;
-    if (velocity != velocity_now) {
+    static bool quotient_formed = false;
+    static uint32_t v_zero_now = 0, k_now = 0;  // bits of the v_zero and k of the quotient
+    static double quotient = 0;                 // v_zero / k
+    // Compared word by word: the two floats made one 64-bit word would pass
+    // through memory, and reading 8 bytes just stored as 4 stalls.
+    uint32_t v_zero_bits = std::bit_cast<uint32_t>(v_zero), k_bits = std::bit_cast<uint32_t>(k);
+    if (!quotient_formed || v_zero_bits != v_zero_now || k_bits != k_now) {
         quotient = static_cast<ld>(v_zero) / k;
         fp_check(quotient);
-        velocity_now = velocity;
+        v_zero_now = v_zero_bits;
+        k_now = k_bits;
+        quotient_formed = true;
         picks[0].used = picks[1].used = false;  // their depths are of the old velocity
     }
     v_k = quotient;

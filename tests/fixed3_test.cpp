@@ -50,7 +50,12 @@ TEST(fixed3, agrees_with_printf_on_chosen_values) {
                              DBL_MIN,
                              5e-324,
                              999.9995,
-                             999.9994999999999};
+                             999.9994999999999,
+                             9999.9995,
+                             99999.9994,
+                             99999.9995,
+                             -99999.9996,
+                             100000.0};
     for (double v : values) EXPECT_EQ(ours(v), printf_text(v)) << v;
 }
 

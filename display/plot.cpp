@@ -1,5 +1,6 @@
 #include "display/plot.h"
 
+#include <bit>
 #include <cmath>
 
 #include "app/fp_stop.h"
@@ -66,18 +67,39 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
         if (std::fabs(sum) < 4e15) {
             auto whole = static_cast<int64_t>(sum);
             double fraction = std::fabs(sum - static_cast<double>(whole));  // exact
-            double margin = (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
+            double margin =
+                (std::fabs(scaled) + 1) * 8e-16;  // four units of the last place, and more
             if (fraction > margin && fraction < 1 - margin) return whole;
         }
     }
     return pixel_offset_exactly(a, b, s);
 }
 
-static void draw(double x1, double v1, double x2, double v2, double vertical_scale) {
-    int64_t px1 = add_edge(view.left, pixel_offset(x1, top_left, xscale));
-    int64_t py1 = add_edge(view.top, pixel_offset(v1, 0, vertical_scale));
+// The pixel of the end of the segment drawn last in one colour with one
+// scale. The next segment of a horizon starts at those very values, whose
+// pixel is then taken from here.
+struct end_pixel {
+    unsigned serial = 0;  // screen_serial when it was mapped; 0: none yet
+    uint64_t x_bits = 0, v_bits = 0;
+    int64_t px = 0, py = 0;
+};
+
+static end_pixel last_ends[2][16];  // [time scale or not][colour]
+
+static void draw(double x1, double v1, double x2, double v2, double vertical_scale,
+                 end_pixel& last_end) {
+    int64_t px1, py1;
+    if (last_end.serial == screen_serial && last_end.x_bits == std::bit_cast<uint64_t>(x1) &&
+        last_end.v_bits == std::bit_cast<uint64_t>(v1)) {
+        px1 = last_end.px;
+        py1 = last_end.py;
+    } else {
+        px1 = add_edge(view.left, pixel_offset(x1, top_left, xscale));
+        py1 = add_edge(view.top, pixel_offset(v1, 0, vertical_scale));
+    }
     int64_t px2 = add_edge(view.left, pixel_offset(x2, top_left, xscale));
     int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale));
+    last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
     moveto(px1, py1);
     line(px1, py1, px2, py2);
@@ -86,6 +108,6 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
 
 void plot(double x1, double v1, double x2, double v2, int16_t colour) {
     setcolor(colour);
-    if (mig || unmig) draw(x1, v1, x2, v2, yscale);
-    if (tim) draw(x1, v1, x2, v2, tscale);
+    if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15]);
+    if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15]);
 }

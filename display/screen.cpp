@@ -6,10 +6,12 @@ viewporttype view;
 double xscale;
 double yscale;
 double tscale;
+unsigned screen_serial = 0;
 
 void set_screen(double top_left, double z_max, double x_max, double t_max) {
     using ld = long double;
     fp_begin();
+    ++screen_serial;
     getviewsettings(&view);
     // The scales span first to last pixel, so the far extent lands on the last
     // column and row. All three are computed whatever is drawn.

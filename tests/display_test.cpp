@@ -234,6 +234,26 @@ TEST_P(segments, draw_the_expected_lines) {
     EXPECT_EQ(y, c.lines.back().y2) << c.what;
 }
 
+// A horizon's next segment starts at the pixel where the last one ended, but
+// only under the scales that pixel was found with: after a new set_screen the
+// same values map anew.
+TEST(segments, a_new_screen_maps_a_shared_end_anew) {
+    set_modes(0, 0, 1);
+    open_plot();  // x_max 10: x = 8 is column 511
+    plot(0, 1, 8, 2, 14);
+    closegraph();
+    open_plot({0, 5, 20, 4});  // x_max 20: x = 8 is column 256
+    plot(8, 2, 9, 2, 14);
+    std::vector<uint8_t> drawn = snapshot();
+    closegraph();
+    open_plot({0, 5, 20, 4});
+    setcolor(14);
+    line(256, 240, 288, 240);
+    EXPECT_TRUE(drawn == snapshot());
+    closegraph();
+    set_modes(0, 0, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     plot, segments,
     testing::Values(

@@ -61,8 +61,9 @@ void bm_scan_record(benchmark::State& state) {
         if (!rewind_scanner(state)) return;
         int32_t code;
         float x, t;
-        while (scan_code(&code) == scan_number && scan_float(&x) == scan_number &&
-               scan_float(&t) == scan_number)
+        while (scan_quick_record(&code, &x, &t) ||
+               (scan_code(&code) == scan_number && scan_float(&x) == scan_number &&
+                scan_float(&t) == scan_number))
             ++read;
         benchmark::DoNotOptimize(t);
     }

@@ -59,9 +59,12 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
     return to_integer((static_cast<ld>(a) - b) * s + 0.5);
 }
 
-[[gnu::always_inline]] inline static int64_t pixel_offset(double a, double b, double s) {
-    constexpr double moderate = 1e15;  // no overflow in the double sum (that would raise a flag)
-    if (std::fabs(a) < moderate && std::fabs(b) < moderate && std::fabs(s) < moderate) {
+constexpr double moderate = 1e15;  // no overflow in the double sum (that would raise a flag)
+
+// moderate_bs: b and s are below moderate in magnitude, as the caller found.
+[[gnu::always_inline]] inline static int64_t pixel_offset(double a, double b, double s,
+                                                          bool moderate_bs) {
+    if (moderate_bs && std::fabs(a) < moderate) {
         double scaled = (a - b) * s;
         double sum = scaled + 0.5;
         if (std::fabs(sum) < 4e15) {
@@ -88,17 +91,19 @@ static end_pixel last_ends[2][16];  // [time scale or not][colour]
 
 static void draw(double x1, double v1, double x2, double v2, double vertical_scale,
                  end_pixel& last_end) {
+    const bool moderate_x = std::fabs(top_left) < moderate && std::fabs(xscale) < moderate;
+    const bool moderate_v = std::fabs(vertical_scale) < moderate;
     int64_t px1, py1;
     if (last_end.serial == screen_serial && last_end.x_bits == std::bit_cast<uint64_t>(x1) &&
         last_end.v_bits == std::bit_cast<uint64_t>(v1)) {
         px1 = last_end.px;
         py1 = last_end.py;
     } else {
-        px1 = add_edge(view.left, pixel_offset(x1, top_left, xscale));
-        py1 = add_edge(view.top, pixel_offset(v1, 0, vertical_scale));
+        px1 = add_edge(view.left, pixel_offset(x1, top_left, xscale, moderate_x));
+        py1 = add_edge(view.top, pixel_offset(v1, 0, vertical_scale, moderate_v));
     }
-    int64_t px2 = add_edge(view.left, pixel_offset(x2, top_left, xscale));
-    int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale));
+    int64_t px2 = add_edge(view.left, pixel_offset(x2, top_left, xscale, moderate_x));
+    int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale, moderate_v));
     last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
     moveto(px1, py1);

@@ -4,7 +4,7 @@
 
 namespace gfx {
 
-clip_box drawing_clip() {
+void update_clip() {
     clip_box box{0, 0, int64_t{state.width} - 1, int64_t{state.height} - 1};
     if (state.view.clip != 0) {
         box.left = std::max<int64_t>(box.left, state.view.left);
@@ -13,7 +13,7 @@ clip_box drawing_clip() {
         box.bottom = std::min<int64_t>(box.bottom, state.view.bottom);
     }
     if (box.top > box.bottom) box.left = box.right + 1;
-    return box;
+    state.clip = box;
 }
 
 }  // namespace gfx

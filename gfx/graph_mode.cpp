@@ -16,6 +16,7 @@ void release_framebuffer() {
     state.width = 0;
     state.height = 0;
     state.view = viewporttype{0, 0, 0, 0, 1};
+    gfx::update_clip();
 }
 
 // Everything initgraph does except the bookkeeping of its result.
@@ -48,6 +49,7 @@ int16_t open_graphics() {
     state.height = size.height;
     state.view = viewporttype{0, 0, static_cast<int16_t>(size.width - 1),
                               static_cast<int16_t>(size.height - 1), 1};
+    gfx::update_clip();
     state.color = 15;
     state.x = 0;
     state.y = 0;

@@ -15,11 +15,18 @@
 
 namespace gfx {
 
+// The rectangle drawing may touch, both corners included: the viewport when
+// clipping is on, always within the screen. Empty (left > right) while closed.
+struct clip_box {
+    int64_t left, top, right, bottom;
+};
+
 struct graph_state {
     int width = 0;                            // screen width in pixels, 0 while closed
     int height = 0;                           // screen height in pixels, 0 while closed
     std::vector<uint8_t> pixels;              // palette indices, row by row
     viewporttype view{0, 0, 0, 0, 1};         // drawing is clipped to it while view.clip is set
+    clip_box clip{0, 0, -1, -1};              // drawing_clip(), kept up to date by update_clip
     uint8_t color = 15;                       // palette index for lines and text
     int64_t x = 0;                            // current position, x
     int64_t y = 0;                            // current position, y
@@ -38,12 +45,11 @@ struct graph_state {
 
 extern graph_state state;
 
-// The rectangle drawing may touch, both corners included: the viewport when
-// clipping is on, always within the screen. Empty (left > right) while closed.
-struct clip_box {
-    int64_t left, top, right, bottom;
-};
-clip_box drawing_clip();
+// Derives state.clip from the screen size and the viewport; called whenever
+// either changes.
+void update_clip();
+
+inline clip_box drawing_clip() { return state.clip; }
 
 // (x, y) must lie inside drawing_clip().
 inline void plot(int64_t x, int64_t y) {

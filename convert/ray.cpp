@@ -73,17 +73,17 @@ pick_functions& pick(double exponent) {
     return value;
 }
 
-double exp_of(pick_functions& p) {
+[[gnu::always_inline]] inline double exp_of(pick_functions& p) {
     return value_of(range_exp, "exp", std::bit_cast<double>(p.key), p.has_exp, p.exp_overflowed,
                     p.exp);
 }
 
-double sinh_of(pick_functions& p) {
+[[gnu::always_inline]] inline double sinh_of(pick_functions& p) {
     return value_of(range_sinh, "sinh", std::bit_cast<double>(p.key), p.has_sinh, p.sinh_overflowed,
                     p.sinh);
 }
 
-double cosh_of(pick_functions& p) {
+[[gnu::always_inline]] inline double cosh_of(pick_functions& p) {
     return value_of(range_cosh, "cosh", std::bit_cast<double>(p.key), p.has_cosh, p.cosh_overflowed,
                     p.cosh);
 }

@@ -156,7 +156,14 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 
     if (x1 >= clip.left && x1 <= clip.right && x2 >= clip.left && x2 <= clip.right &&
         y1 >= clip.top && y1 <= clip.bottom && y2 >= clip.top && y2 <= clip.bottom) {
-        walk_inside(x1, y1, x2, y2);
+        // Ends at most one pixel apart on each axis are all the line has:
+        // most segments of a dense horizon are such.
+        if (static_cast<uint64_t>(x2 - x1 + 1) <= 2 && static_cast<uint64_t>(y2 - y1 + 1) <= 2) {
+            plot(x1, y1);
+            plot(x2, y2);
+        } else {
+            walk_inside(x1, y1, x2, y2);
+        }
         return;
     }
     const i128 dx = i128{x2} - x1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gfx/image_file.h"
 
@@ -45,10 +46,20 @@ void on_flush(png_structp png) {
     }
 }
 
+// Two palette indices to a byte, the first in the high half, as a 4-bit PNG
+// row holds them (a plain loop the compiler vectorises, where libpng's own
+// packing goes pixel by pixel).
+void pack_row(const uint8_t* from, int width, png_bytep row) {
+    const int pairs = width / 2;
+    for (int i = 0; i < pairs; ++i)
+        row[i] = static_cast<png_byte>((from[2 * i] & 15) << 4 | (from[2 * i + 1] & 15));
+    if (width % 2 != 0) row[pairs] = static_cast<png_byte>((from[width - 1] & 15) << 4);
+}
+
 // Writes the whole image to context.file; false once libpng has failed.
 // Nothing with a destructor may live between the setjmp and the calls that
 // can longjmp back to it.
-bool encode(write_context& context, const framebuffer& pixels) {
+bool encode(write_context& context, const framebuffer& pixels, png_bytep row) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_error, on_warning);
     if (png == nullptr) {
@@ -83,10 +94,10 @@ bool encode(write_context& context, const framebuffer& pixels) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    png_set_packing(png);  // rows are handed over one byte per pixel
     for (int y = 0; y < pixels.height; ++y) {
-        png_write_row(png,
-                      pixels.pixels + static_cast<size_t>(y) * static_cast<size_t>(pixels.width));
+        pack_row(pixels.pixels + static_cast<size_t>(y) * static_cast<size_t>(pixels.width),
+                 pixels.width, row);
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -96,7 +107,8 @@ bool encode(write_context& context, const framebuffer& pixels) {
 std::string png_of(FILE* file, const framebuffer& pixels) {
     write_context context;
     context.file = file;
-    if (encode(context, pixels)) return {};
+    std::vector<png_byte> row((static_cast<size_t>(pixels.width) + 1) / 2);
+    if (encode(context, pixels, row.data())) return {};
     return context.write_errno != 0 ? std::strerror(context.write_errno) : context.message;
 }
 

@@ -190,37 +190,6 @@ void take_token(const char* start, const char* stop) {
     block_pos = static_cast<size_t>(stop - block);
 }
 
-// A short decimal token that ends within the current block, read as it is
-// found; false leaves everything to the general path.
-bool quick_float(float* value) {
-    const char* start = block + block_pos;
-    const char* end = block + block_end;
-    const char* p = start;
-    bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    const char* first = p;
-    uint32_t mantissa = 0;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
-    int whole_digits = static_cast<int>(p - first);
-    int scale = 0;
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10)
-            mantissa = mantissa * 10 + (*p++ - '0');
-        scale = static_cast<int>(fraction - p);
-    }
-    if (p == end) return false;  // the token may go on in the next block
-    // Up to seven digits before and after the point, and ten decimals, are
-    // what short_value takes.
-    int digits = whole_digits - scale;
-    if (digits == 0 || digits > 7 || scale < -10) return false;
-    if (class_of(*p) == token_byte) return false;  // "1e5", "2.5x": more than digits
-    float v = short_value(mantissa, -scale);
-    take_token(start, p);
-    *value = negative ? -v : v;
-    return true;
-}
-
 // The blanks and line ends from p on; stops at anything else, the NUL after
 // the block included.
 const char* skip_blanks(const char* p, long* lines) {
@@ -235,8 +204,10 @@ const char* skip_blanks(const char* p, long* lines) {
     }
 }
 
-// A short decimal token at p (as quick_float takes) that a blank or a line
-// end follows; its end, or nullptr.
+// A short decimal token at p that ends within the block: up to seven digits
+// before and after the point and at most ten decimals, as short_value takes,
+// and no more ("1e5", "2.5x" are left to the general path). Its end, or
+// nullptr. The NUL after the block ends every loop, and no token.
 const char* quick_number(const char* p, float* value) {
     bool negative = *p == '-';
     if (negative || *p == '+') ++p;
@@ -252,11 +223,20 @@ const char* quick_number(const char* p, float* value) {
     }
     int digits = whole_digits - scale;
     if (digits == 0 || digits > 7 || scale < -10) return nullptr;
-    unsigned char after = class_of(*p);
-    if (after != space_byte && after != line_end_byte) return nullptr;
+    if (class_of(*p) == token_byte) return nullptr;
     float v = short_value(mantissa, -scale);
     *value = negative ? -v : v;
     return p;
+}
+
+// A short decimal token at block_pos, read as it is found; false leaves
+// everything to the general path.
+bool quick_float(float* value) {
+    const char* start = block + block_pos;
+    const char* stop = quick_number(start, value);
+    if (stop == nullptr) return false;
+    take_token(start, stop);
+    return true;
 }
 
 template <typename real>
@@ -317,8 +297,7 @@ scan_result scan_double(double* value) { return scan_real(value); }
 bool scan_quick_record(int32_t* code, float* x, float* t) {
     long lines = line;
     const char* p = skip_blanks(block + block_pos, &lines);
-    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte || class_of(p[1]) == ctrl_z_byte)
-        return false;
+    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return false;
     *code = *p - '0';
     p = quick_number(skip_blanks(p + 1, &lines), x);
     if (p == nullptr) return false;
@@ -326,10 +305,7 @@ bool scan_quick_record(int32_t* code, float* x, float* t) {
     p = quick_number(t_start, t);
     if (p == nullptr) return false;
     line = token_line = lines;
-    token_begin = t_start;
-    token_end = p;
-    token_length = static_cast<size_t>(p - t_start);
-    block_pos = static_cast<size_t>(p - block);
+    take_token(t_start, p);
     return true;
 }
 

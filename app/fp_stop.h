@@ -39,21 +39,6 @@ inline int fp_raised(double a = 0, double b = 0, double c = 0, double d = 0) {
 #endif
 }
 
-// The same for arithmetic whose first fault can only show in the x87 flags:
-// long double work whose inputs are finite, where SSE only compares, halves
-// and moves what the x87 produced (a NaN or infinity there was flagged when
-// it arose). Reading the x87 flags alone costs far less.
-inline int fp_raised_x87(double a = 0, double b = 0, double c = 0, double d = 0) {
-    constexpr int trapped = 0x01 | 0x04 | 0x08;
-#if defined(__x86_64__)
-    unsigned short x87;
-    asm volatile("fnstsw %0" : "=a"(x87) : "x"(a), "x"(b), "x"(c), "x"(d));
-    return x87 & trapped;
-#else
-    return fp_raised(a, b, c, d);
-#endif
-}
-
 // Ends the run with the message for the exceptions raised.
 [[noreturn]] void fp_stop_raised();
 

@@ -23,11 +23,9 @@ using ld = long double;
 //
 // The floating-point flags are read where an error can first show: after
 // v_k, before a range error is reported, and before a converted segment is
-// listed or drawn. In between, a trapped exception can only be followed by
-// others of the same kind, so the message is the one of the first. A segment's
-// own faults all arise in the long double arithmetic (SSE only halves,
-// compares and moves its finite results, and the library functions' range
-// errors are handled where they occur), so the x87 flags tell them.
+// listed or drawn, where a non-finite result is what sends for them (see
+// check_segment). In between, a trapped exception can only be followed by
+// others of the same kind, so the message is the one of the first.
 
 namespace {
 

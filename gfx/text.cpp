@@ -1,5 +1,6 @@
 // Text in the 8 by 8 font, one cell per byte, clipped per pixel.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -39,6 +40,18 @@ void draw_text(int64_t x, int64_t y, const char* text, size_t length) {
         const i128 left = x + cell_size * i;
         const i128 column_first = std::max<i128>(0, clip.left - left);
         const i128 column_last = std::min<i128>(cell_size - 1, clip.right - left);
+        if (column_first == 0 && column_last == cell_size - 1) {
+            // The whole width of the cell is visible, so within 64 bits:
+            // only its set bits are visited.
+            const auto cell_left = static_cast<int64_t>(left);
+            for (auto row = static_cast<int>(row_first); row <= static_cast<int>(row_last); ++row) {
+                for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
+                    const int column = cell_size - 1 - std::countr_zero(bits);  // 0x80 is column 0
+                    plot(cell_left + column, y + row);
+                }
+            }
+            continue;
+        }
         for (i128 row = row_first; row <= row_last; ++row) {
             const uint8_t bits = glyph[static_cast<size_t>(row)];
             for (i128 column = column_first; column <= column_last; ++column) {

@@ -294,6 +294,7 @@ scan_result scan_float(float* value) {
 }
 
 scan_result scan_double(double* value) { return scan_real(value); }
+
 bool scan_quick_record(int32_t* code, float* x, float* t) {
     long lines = line;
     const char* p = skip_blanks(block + block_pos, &lines);

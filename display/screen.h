@@ -7,8 +7,8 @@ extern viewporttype view;  // the plot area: the whole screen, as the device rep
 extern double xscale;      // pixels per distance unit, horizontally
 extern double yscale;      // pixels per depth unit
 extern double tscale;      // pixels per two-way time unit
-extern unsigned
-    screen_serial;  // counts the set_screen calls: the scales above are those of the last
+// Counts the set_screen calls: the scales above are those of the last one.
+extern unsigned screen_serial;
 
 // Reads the viewport, derives the three scales and draws the border, the ticks
 // and labels and the date stamp. Note the order: it is not the extents line's.

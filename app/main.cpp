@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/listing.h"
 #include "app/record_loop.h"
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "gfx/graphics.h"
+#include "listing/listing.h"
 
 // Exit statuses.
 constexpr int status_done = 0;

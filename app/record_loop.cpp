@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/listing.h"
-#include "app/run_state.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
+#include "core/run_state.h"
 #include "display/screen.h"
+#include "listing/listing.h"
 
 constexpr int32_t HORIZON_START = 1;
 constexpr int32_t HORIZON_POINT = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/listing.h"
+#include "listing/listing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_state.h"
 #include "bench/micro_graphics.h"
 #include "convert/ray.h"
+#include "core/run_state.h"
 
 namespace {
 

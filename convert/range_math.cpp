@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/fp_stop.h"
+#include "core/fp_stop.h"
 
 bool range_overflowed = false;
 

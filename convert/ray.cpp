@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/fp_stop.h"
-#include "app/listing.h"
-#include "app/run_state.h"
 #include "convert/range_math.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
 #include "display/plot.h"
+#include "listing/listing.h"
 
 double ktb2;
 double kte2;

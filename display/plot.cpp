@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "app/fp_stop.h"
-#include "app/run_state.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
 #include "display/screen.h"
 
 using ld = long double;

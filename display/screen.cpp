@@ -1,6 +1,6 @@
 #include "display/screen.h"
 
-#include "app/fp_stop.h"
+#include "core/fp_stop.h"
 
 viewporttype view;
 double xscale;

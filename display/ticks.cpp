@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "display/screen.h"
 
 // The offset of tick n from the starting edge: the integer part of n s + 0.5,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "display/plot.h"
 #include "display/screen.h"
 #include "gfx/font8x8.h"
@@ -345,8 +345,8 @@ TEST(edge, orders_and_cuts_in_wide_integers) {
 
 #include <cstdio>
 
-#include "app/listing.h"
 #include "convert/ray.h"
+#include "listing/listing.h"
 
 // The depths a run lists follow its velocity line even where another run of
 // the same process converted the same picks before (as the fuzzing harness

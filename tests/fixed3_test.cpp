@@ -1,7 +1,7 @@
 // The listing's fixed-point formatter must write what printf's "%.3f" writes,
 // for every double: random magnitudes, exact halfway values, the edges of the
 // fast path and the values printf treats specially.
-#include "app/fixed3.h"
+#include "listing/fixed3.h"
 
 #include <gtest/gtest.h>
 

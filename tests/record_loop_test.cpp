@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/listing.h"
-#include "app/run_state.h"
+#include "core/run_state.h"
+#include "listing/listing.h"
 
 namespace {
 

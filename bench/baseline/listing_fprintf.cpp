@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/listing.h"
-#include "app/run_state.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
+#include "listing/listing.h"
 
 static char listing_buffer[1 << 16];  // stdio buffer of f2
 static int write_errno = 0;           // errno of the first failed write, 0 while all went well
@@ -17,6 +18,7 @@ static void note_write(int result) {
 bool listing_open(const char* name) {
     f2 = std::fopen(name, "w");
     if (f2 == nullptr) return false;
+    fp_stop_keep(listing_keep_on_stop);
     std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
     return true;
 }

@@ -3,12 +3,12 @@
 // hzplot is measured against.
 #include <cmath>
 
-#include "app/fp_stop.h"
-#include "app/listing.h"
-#include "app/run_state.h"
 #include "convert/range_math.h"
 #include "convert/ray.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
 #include "display/plot.h"
+#include "listing/listing.h"
 
 double ktb2;
 double kte2;

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/fp_stop.h"
-#include "app/listing.h"
 #include "app/record_loop.h"
-#include "app/run_exit.h"
-#include "app/run_state.h"
+#include "core/fp_stop.h"
+#include "core/run_exit.h"
+#include "core/run_state.h"
 #include "gfx/graphics.h"
+#include "listing/listing.h"
 
 static std::jmp_buf run_ended;
 

@@ -1,4 +1,4 @@
-#include "app/run_state.h"
+#include "core/run_state.h"
 
 int16_t unmig = 0;
 int16_t mig = 0;

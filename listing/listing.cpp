@@ -1,11 +1,12 @@
-#include "app/listing.h"
+#include "listing/listing.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "app/fixed3.h"
-#include "app/run_state.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
+#include "listing/fixed3.h"
 
 static char pending[1 << 18];  // lines not yet handed to f2
 static size_t pending_size = 0;
@@ -38,6 +39,7 @@ bool listing_open(const char* name) {
     pending_size = 0;
     write_errno = 0;
     if (f2 == nullptr) return false;
+    fp_stop_keep(listing_keep_on_stop);
     std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
     return true;
 }

@@ -1,12 +1,11 @@
-#include "app/fp_stop.h"
+#include "core/fp_stop.h"
 
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/listing.h"
-#include "app/run_exit.h"
+#include "core/run_exit.h"
 
 void fp_stop_raised() {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
@@ -14,6 +13,10 @@ void fp_stop_raised() {
     if (raised & FE_DIVBYZERO) fp_stop("Divide by 0");
     fp_stop("Overflow");
 }
+
+static void (*keep_on_stop)() = nullptr;  // set by fp_stop_keep
+
+void fp_stop_keep(void (*keep)()) { keep_on_stop = keep; }
 
 void fp_stop_domain() { fp_stop("Domain"); }
 
@@ -23,7 +26,7 @@ void fp_range_error(const char* function_name) {
 }
 
 void fp_stop(const char* what) {
-    listing_keep_on_stop();
+    if (keep_on_stop != nullptr) keep_on_stop();
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
     end_run_now(1);

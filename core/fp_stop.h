@@ -76,6 +76,10 @@ inline int64_t to_integer(long double v) {
 // double range; the caller then carries on with the largest finite double.
 void fp_range_error(const char* function_name);
 
-// Ends the run with "Floating point error: WHAT.", status 1, keeping every
-// listing line written so far.
+// Ends the run with "Floating point error: WHAT.", status 1, after calling
+// the function given to fp_stop_keep.
 [[noreturn]] void fp_stop(const char* what);
+
+// What a stop pushes out before the run ends: the listing hands over its
+// flush when it opens, so that every line written before the stop is kept.
+void fp_stop_keep(void (*keep)());

@@ -1,4 +1,4 @@
-#include "app/run_exit.h"
+#include "core/run_exit.h"
 
 #include <cstdlib>
 

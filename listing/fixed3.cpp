@@ -1,4 +1,4 @@
-#include "app/fixed3.h"
+#include "listing/fixed3.h"
 
 #include <bit>
 #include <cmath>

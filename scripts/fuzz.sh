@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-scripts/deps.sh clang libclang-rt-14-dev cmake make libpng-dev
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_FUZZ=ON \
+scripts/deps.sh clang-14 libclang-rt-14-dev cmake make libpng-dev
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_FUZZ=ON \
   -DBUILD_TESTING=OFF -DHZPLOT_WINDOW=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_horizons -j "$(nproc)"
 mkdir -p build-fuzz/corpus

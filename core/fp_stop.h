@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cfenv>
-#include <cstdint>
 
 // Clears the status flags: called before a stretch of checked arithmetic, since
 // other code (reading numbers, say) may leave flags of its own behind.
@@ -53,24 +52,9 @@ inline double stored(double v) {
     return v;
 }
 
+// Ends the run with "Domain": an invalid operation found by a check of the
+// program's own, such as a real too large for an integer.
 [[noreturn]] void fp_stop_domain();
-
-// Truncation toward zero; a value of magnitude 2^63 or more (or not a number)
-// is an invalid operation and stops the run with "Domain".
-inline int64_t to_integer(long double v) {
-    constexpr long double limit = 9223372036854775808.0L;  // 2^63
-    if (!(v > -limit && v < limit)) fp_stop_domain();
-    // Round to nearest, then step toward zero where that went past v: the
-    // same as a truncating conversion, without switching the x87 rounding
-    // mode for every pixel.
-    int64_t n = __builtin_llrintl(v);
-    if (v >= 0) {
-        if (static_cast<long double>(n) > v) --n;
-    } else if (static_cast<long double>(n) < v) {
-        ++n;
-    }
-    return n;
-}
 
 // Writes "NAME: OVERFLOW error" for exp, sinh or cosh whose result left the
 // double range; the caller then carries on with the largest finite double.

@@ -9,6 +9,23 @@
 
 using ld = long double;
 
+// Truncation toward zero; a value of magnitude 2^63 or more (or not a number)
+// is an invalid operation and stops the run with "Domain".
+static int64_t to_integer(long double v) {
+    constexpr long double limit = 9223372036854775808.0L;  // 2^63
+    if (!(v > -limit && v < limit)) fp_stop_domain();
+    // Round to nearest, then step toward zero where that went past v: the
+    // same as a truncating conversion, without switching the x87 rounding
+    // mode for every pixel.
+    int64_t n = __builtin_llrintl(v);
+    if (v >= 0) {
+        if (static_cast<long double>(n) > v) --n;
+    } else if (static_cast<long double>(n) < v) {
+        ++n;
+    }
+    return n;
+}
+
 void swap(int64_t& a, int64_t& b) {
     int64_t t = a;
     a = b;

@@ -26,7 +26,7 @@ static int64_t to_integer(long double v) {
     return n;
 }
 
-void swap(int64_t& a, int64_t& b) {
+static void swap(int64_t& a, int64_t& b) {
     int64_t t = a;
     a = b;
     b = t;

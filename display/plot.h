@@ -11,5 +11,3 @@ void plot(double x1, double v1, double x2, double v2, int16_t colour);
 // Orders the ends left to right and cuts the segment at the plot's left and
 // right edges, interpolating the rows there.
 void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2);
-
-void swap(int64_t& a, int64_t& b);

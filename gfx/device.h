@@ -48,21 +48,12 @@ std::unique_ptr<device> make_svg_device(std::string path);
 // built without SDL2 its open fails, saying so.
 std::unique_ptr<device> make_window_device(const std::string& source);
 
-// What HZPLOT_DEVICE unset or "auto" means: the window when display_named()
-// and the window opens, otherwise the PNG file image_name_for(source). The
-// choice is made when initgraph opens the device.
-std::unique_ptr<device> make_auto_device(const std::string& source);
-
-// Whether the environment names a display: DISPLAY or WAYLAND_DISPLAY set and
-// not empty.
-bool display_named();
-
-// The image file name for a source name: directories and the last extension
-// removed, ".png" added; "hzplot.png" when nothing is left.
-std::string image_name_for(const std::string& source);
-
 // The device named by an HZPLOT_DEVICE value (nullptr: unset), or nullptr
 // when the name is not known. "none" is handled by detectgraph, not here.
+// Unset or "auto" means the window where DISPLAY or WAYLAND_DISPLAY names a
+// display and the window opens, otherwise the PNG file named for the source
+// (directories and the last extension removed, ".png" added; "hzplot.png"
+// when nothing is left); the choice is made when initgraph opens the device.
 std::unique_ptr<device> choose_device(const char* setting, const std::string& source);
 
 }  // namespace gfx

@@ -7,6 +7,26 @@
 namespace gfx {
 namespace {
 
+// The image file name for a source name: directories and the last extension
+// removed, ".png" added; "hzplot.png" when nothing is left.
+std::string image_name_for(const std::string& source) {
+    std::string stem = source.substr(source.find_last_of('/') + 1);
+    if (stem == "." || stem == "..") stem.clear();
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);  // ".hidden" keeps its name
+    return stem.empty() ? "hzplot.png" : stem + ".png";
+}
+
+// Whether the environment names a display: DISPLAY or WAYLAND_DISPLAY set and
+// not empty.
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
 // The window where one opens, otherwise the image file. Decided in open,
 // since only then is the size of the window known.
 struct auto_device final : device {
@@ -41,27 +61,11 @@ const char* after_prefix(const char* setting, const char* prefix) {
     return setting + length;
 }
 
-}  // namespace
-
-std::string image_name_for(const std::string& source) {
-    std::string stem = source.substr(source.find_last_of('/') + 1);
-    if (stem == "." || stem == "..") stem.clear();
-    const size_t dot = stem.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) stem.erase(dot);  // ".hidden" keeps its name
-    return stem.empty() ? "hzplot.png" : stem + ".png";
-}
-
-bool display_named() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return true;
-    }
-    return false;
-}
-
 std::unique_ptr<device> make_auto_device(const std::string& source) {
     return std::make_unique<auto_device>(source);
 }
+
+}  // namespace
 
 std::unique_ptr<device> choose_device(const char* setting, const std::string& source) {
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);

@@ -85,7 +85,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     state.device_name = setting != nullptr ? setting : "auto";
 
     state.result = open_graphics();
-    // As the classic library did: on failure the driver receives the error code.
+    // On failure the driver receives the error code too, for callers that test it.
     if (driver != nullptr) *driver = state.result == grOk ? VGA : state.result;
     if (mode != nullptr && state.result == grOk) *mode = VGAHI;
 }

@@ -1,5 +1,5 @@
-// The graphics device: a 16-colour framebuffer with the classic BGI-style
-// operations, shown or saved by the device that initgraph chooses.
+// The graphics device: a 16-colour framebuffer drawn with lines, a current
+// position and 8x8 text, shown or saved by the device that initgraph chooses.
 //
 // Coordinates are screen pixels, x to the right, y downward. They are 64 bits
 // wide: the plot hands over rows far outside the screen unchanged, and every
@@ -96,7 +96,7 @@ void outtextxy(int64_t x, int64_t y, const char* text);
 // Ends graphics mode: closes the device and releases the framebuffer.
 void closegraph();
 
-// ---- Beyond the classic operations: what a device needs of the program. ----
+// ---- Beyond drawing: what a device needs to know of the program. ----
 
 // The name of the document being drawn (the horizon file name as typed); it
 // names the default image file and titles a window. Call before initgraph.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 namespace gfx {
+namespace {
 
 bool write_image_file(const std::string& path, const framebuffer& pixels, image_writer write,
                       std::string& error) {
@@ -21,8 +22,6 @@ bool write_image_file(const std::string& path, const framebuffer& pixels, image_
     error = failure + reason;
     return false;
 }
-
-namespace {
 
 struct image_file_device final : device {
     image_file_device(std::string path, image_writer write) : path(std::move(path)), write(write) {}

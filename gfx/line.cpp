@@ -102,9 +102,9 @@ void draw_run(const major_run& run, bool x_major, int64_t a_low, int64_t a_high,
         const auto a = static_cast<int64_t>(run.a1 + t);
         const auto b = static_cast<int64_t>(point.value);
         if (x_major) {
-            plot(a, b);
+            putpixel(a, b);
         } else {
-            plot(b, a);
+            putpixel(b, a);
         }
         // |two_delta| <= two_span, so one correction brings error back into
         // 0..two_span - 1.
@@ -135,9 +135,9 @@ void walk_inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     int64_t error = span;
     for (int64_t a = a1; a <= a1 + span; ++a) {
         if (x_major) {
-            plot(a, b);
+            putpixel(a, b);
         } else {
-            plot(b, a);
+            putpixel(b, a);
         }
         error += two_delta;
         if (error >= two_span) {
@@ -159,8 +159,8 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         // Ends at most one pixel apart on each axis are all the line has:
         // most segments of a dense horizon are such.
         if (static_cast<uint64_t>(x2 - x1 + 1) <= 2 && static_cast<uint64_t>(y2 - y1 + 1) <= 2) {
-            plot(x1, y1);
-            plot(x2, y2);
+            putpixel(x1, y1);
+            putpixel(x2, y2);
         } else {
             walk_inside(x1, y1, x2, y2);
         }
@@ -170,7 +170,7 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const i128 dy = i128{y2} - y1;
     if (dx == 0 && dy == 0) {
         if (x1 >= clip.left && x1 <= clip.right && y1 >= clip.top && y1 <= clip.bottom) {
-            plot(x1, y1);
+            putpixel(x1, y1);
         }
         return;
     }

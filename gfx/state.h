@@ -51,8 +51,8 @@ void update_clip();
 
 inline clip_box drawing_clip() { return state.clip; }
 
-// (x, y) must lie inside drawing_clip().
-inline void plot(int64_t x, int64_t y) {
+// Sets one pixel in the current colour; (x, y) must lie inside drawing_clip().
+inline void putpixel(int64_t x, int64_t y) {
     state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
                  static_cast<size_t>(x)] = state.color;
 }

@@ -47,7 +47,7 @@ void draw_text(int64_t x, int64_t y, const char* text, size_t length) {
             for (auto row = static_cast<int>(row_first); row <= static_cast<int>(row_last); ++row) {
                 for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
                     const int column = cell_size - 1 - std::countr_zero(bits);  // 0x80 is column 0
-                    plot(cell_left + column, y + row);
+                    putpixel(cell_left + column, y + row);
                 }
             }
             continue;
@@ -56,7 +56,7 @@ void draw_text(int64_t x, int64_t y, const char* text, size_t length) {
             const uint8_t bits = glyph[static_cast<size_t>(row)];
             for (i128 column = column_first; column <= column_last; ++column) {
                 if ((bits & (0x80 >> column)) != 0) {
-                    plot(static_cast<int64_t>(left + column), static_cast<int64_t>(y + row));
+                    putpixel(static_cast<int64_t>(left + column), static_cast<int64_t>(y + row));
                 }
             }
         }

@@ -153,33 +153,6 @@ float short_value(uint32_t mantissa, int decimals) {
     return static_cast<float>(mantissa * tenths[decimals]);
 }
 
-// Short decimals, such as "7457.82" or "-3.6956": at most seven significant
-// digits and ten decimals, for short_value. Returns false for anything else.
-bool short_decimal(const char* p, const char* end, float* value) {
-    uint32_t mantissa = 0;
-    int digits = 0, scale = 0;
-    bool any = false;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        any = true;
-        if (mantissa == 0 && *p == '0') continue;
-        if (++digits > 7) return false;
-        mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
-            any = true;
-            --scale;
-            if (mantissa == 0 && *p == '0') continue;
-            if (++digits > 7) return false;
-            mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-        }
-    }
-    if (!any || p != end) return false;  // exponents and the rest take the general path
-    if (scale < -10) return false;
-    *value = short_value(mantissa, -scale);
-    return true;
-}
-
 // The token at block_pos when it lies within the block and ends there: its
 // end is taken as found, for the fast readers below.
 void take_token(const char* start, const char* stop) {
@@ -246,12 +219,6 @@ scan_result scan_real(real* value) {
     bool negative;
     if (!split_sign(&digits, &negative)) return scan_not_a_number;
     real v{};
-    if constexpr (sizeof(real) == sizeof(float)) {
-        if (short_decimal(digits, token_end, &v)) {
-            *value = negative ? -v : v;
-            return scan_number;
-        }
-    }
     auto [ptr, ec] = std::from_chars(digits, token_end, v, std::chars_format::general);
     if (ptr != token_end) return scan_not_a_number;
     if (ec == std::errc::result_out_of_range) {

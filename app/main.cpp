@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
             return status_failed;
         }
         output_file = 1;
+        graph_keep_file(name, "listing");
     }
 
     detectgraph(&g_driver, &g_mode);
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         return status_failed;
     }
     graph_set_source(argv[1]);
+    graph_keep_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
     if (g_error < 0) {

@@ -102,6 +102,13 @@ void closegraph();
 // names the default image file and titles a window. Call before initgraph.
 void graph_set_source(const char* name);
 
+// A file the plot must never be written over (the horizon file, the listing).
+// Call before initgraph, once the file exists; it is known by device and
+// inode, so another spelling of its name or a link to it is the same file.
+// An image path that names a kept file makes initgraph fail with
+// grInvalidDriver, its text naming both paths. A null path forgets them all.
+void graph_keep_file(const char* path, const char* what);
+
 // The plot is complete: an image device writes its file now, a window shows
 // the last of it. Returns false if that failed; graph_error() then says why.
 bool graph_complete();

@@ -1,7 +1,11 @@
 #include "gfx/image_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "gfx/state.h"
 
 namespace gfx {
 namespace {
@@ -26,6 +30,11 @@ bool write_image_file(const std::string& path, const framebuffer& pixels, image_
 struct image_file_device final : device {
     image_file_device(std::string path, image_writer write) : path(std::move(path)), write(write) {}
 
+    bool open(const framebuffer&, std::string& error) override {
+        error = kept_file_conflict(path);
+        return error.empty();
+    }
+
     bool complete(const framebuffer& pixels, std::string& error) override {
         return write_image_file(path, pixels, write, error);
     }
@@ -37,8 +46,30 @@ struct image_file_device final : device {
 
 }  // namespace
 
+std::string kept_file_conflict(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return {};  // a new file is nobody's
+    for (const kept_file& kept : state.kept_files) {
+        if (kept.device == info.st_dev && kept.inode == info.st_ino)
+            return "the image \"" + path + "\" would overwrite the " + kept.what + " \"" +
+                   kept.path + "\"";
+    }
+    return {};
+}
+
 std::unique_ptr<device> make_image_file_device(std::string path, image_writer write) {
     return std::make_unique<image_file_device>(std::move(path), write);
 }
 
 }  // namespace gfx
+
+void graph_keep_file(const char* path, const char* what) {
+    if (path == nullptr) {
+        gfx::state.kept_files.clear();
+        return;
+    }
+    struct stat info;
+    if (::stat(path, &info) != 0) return;
+    gfx::state.kept_files.push_back(
+        {path, what != nullptr ? what : "file", info.st_dev, info.st_ino});
+}

@@ -13,6 +13,11 @@ namespace gfx {
 // Writes the image to an open file; returns "" or why it failed.
 using image_writer = std::string (*)(FILE* file, const framebuffer& pixels);
 
+// Why an image may not be written at path: it names a file given to
+// graph_keep_file ("the image "PATH" would overwrite the horizon file
+// "NAME""); empty when it may.
+std::string kept_file_conflict(const std::string& path);
+
 // A device that writes its image to path when the plot is complete: it
 // creates path and writes the image with write, a failed close counting too;
 // on failure the error says "cannot write the image "PATH": REASON".

@@ -2,6 +2,8 @@
 // defined in state.cpp.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -21,6 +23,14 @@ struct clip_box {
     int64_t left, top, right, bottom;
 };
 
+// A file no image may be written over, as graph_keep_file was told of it.
+struct kept_file {
+    std::string path;  // as given, for messages
+    std::string what;  // what it is: "horizon file", "listing"
+    dev_t device;
+    ino_t inode;
+};
+
 struct graph_state {
     int width = 0;                            // screen width in pixels, 0 while closed
     int height = 0;                           // screen height in pixels, 0 while closed
@@ -35,6 +45,7 @@ struct graph_state {
     std::optional<std::string> device_name;   // HZPLOT_DEVICE as the last initgraph saw it
     std::optional<std::string> bad_screen;    // HZPLOT_SCREEN value the last initgraph rejected
     std::string source;                       // the name given to graph_set_source
+    std::vector<kept_file> kept_files;        // given to graph_keep_file; no image goes there
     std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
     std::string output_path;                  // the image file of that device, empty if none
     std::string device_error;                 // why the last graph_complete failed

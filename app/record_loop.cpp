@@ -73,6 +73,7 @@ static bool read_record(int32_t* code, float* x, float* t) {
 
 horizon_status read_horizons(float* v_zero, float* k) {
     scan_start(f1);
+    ray_start();
 
     const char* velocity = "cannot read the velocity line";
     const char* velocity_example = "v_zero and k, such as \"2000 0.5\"";

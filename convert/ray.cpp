@@ -29,10 +29,16 @@ using ld = long double;
 
 namespace {
 
-// exp, sinh and cosh of the exponent of one pick. A pick shared by two
-// segments is the end of one and the start of the next: its values are
-// computed once, and a range error is reported again on every use, as if
-// the function had been called.
+bool quotient_formed = false;  // quotient holds v_zero / k of this run
+double quotient = 0;           // v_zero / k, formed at the run's first segment
+
+// exp, sinh and cosh of the exponent of one pick, and its depth along the
+// vertical ray. A pick shared by two segments is the end of one and the start
+// of the next: its values are computed once, which saves 30% of the time of
+// an unmigrated segment and 10% of a migrated one (bench/micro_ray.cpp:
+// bm_ray against bm_ray_unshared, whose segments share no pick: 71 against
+// 102 ns and 212 against 237 ns). A range error is reported again on every
+// use, as if the function had been called.
 struct pick_functions {
     bool used = false;  // the entry holds an exponent
     uint64_t key = 0;   // bits of the exponent; the same bits give the same values
@@ -130,26 +136,22 @@ void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
 
 }  // namespace
 
+void ray_start() {
+    quotient_formed = false;
+    picks[0].used = picks[1].used = false;
+}
+
 // The flags are clear on entry: every check that passes leaves them so, and
 // the number scanner clears what its range errors raise.
 [[gnu::noinline]] void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     ktb2 = static_cast<double>(k) * t1 / 2;  // exact: a product of two floats fits a double
     kte2 = static_cast<double>(k) * t2 / 2;
-    // v_zero and k are those of the velocity line, the same on every call:
-    // their quotient is formed, and checked, when they change.
-    static bool quotient_formed = false;
-    static uint32_t v_zero_now = 0, k_now = 0;  // bits of the v_zero and k of the quotient
-    static double quotient = 0;                 // v_zero / k
-    // Compared word by word: the two floats made one 64-bit word would pass
-    // through memory, and reading 8 bytes just stored as 4 stalls.
-    uint32_t v_zero_bits = std::bit_cast<uint32_t>(v_zero), k_bits = std::bit_cast<uint32_t>(k);
-    if (!quotient_formed || v_zero_bits != v_zero_now || k_bits != k_now) {
+    // v_zero and k are those of the velocity line, the same for the whole
+    // run: their quotient is formed, and checked, at its first segment.
+    if (!quotient_formed) [[unlikely]] {
         quotient = static_cast<ld>(v_zero) / k;
         fp_check(quotient);
-        v_zero_now = v_zero_bits;
-        k_now = k_bits;
         quotient_formed = true;
-        picks[0].used = picks[1].used = false;  // their depths are of the old velocity
     }
     v_k = quotient;
 

@@ -9,4 +9,9 @@ extern double ktb2;  // k t1 / 2, the exponent at the start pick; set by every r
 extern double kte2;  // k t2 / 2, the exponent at the end pick; set by every ray call
 extern double v_k;   // v_zero / k, the length scale of the medium; set by every ray call
 
+// Forgets what the conversion keeps from one segment to the next: called
+// when a run starts reading its horizon file, whose velocity line may differ
+// from the last run's.
+void ray_start();
+
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k);

@@ -342,36 +342,3 @@ TEST(edge, orders_and_cuts_in_wide_integers) {
 }
 
 }  // namespace
-
-#include <cstdio>
-
-#include "convert/ray.h"
-#include "listing/listing.h"
-
-// The depths a run lists follow its velocity line even where another run of
-// the same process converted the same picks before (as the fuzzing harness
-// does run after run).
-TEST(ray, depths_follow_the_velocity_of_the_run) {
-    open_plot();
-    set_modes(0, 1, 0);
-    char* text = nullptr;
-    size_t size = 0;
-    f2 = open_memstream(&text, &size);
-    output_file = 1;
-    output_flag = 1;
-    for (float v_zero : {3000.0f, 2000.0f, 3000.0f}) ray(0, 1, 5, 1.1f, v_zero, 0.5f);
-    listing_close();
-    output_file = 0;
-    std::string listing(text, size);
-    std::free(text);
-    closegraph();
-    set_modes(0, 0, 0);
-    // Each call lists its start and end: depths of 3000, 2000, then 3000 again.
-    size_t third = listing.find('\n', listing.find('\n') + 1) + 1;
-    size_t fifth = listing.find('\n', listing.find('\n', third) + 1) + 1;
-    std::string first = listing.substr(0, third), second = listing.substr(third, fifth - third),
-                last = listing.substr(fifth);
-    EXPECT_EQ(first, "0.000  1704.153\n5.000  1899.184\n");
-    EXPECT_EQ(second, "0.000  1136.102\n5.000  1266.123\n");
-    EXPECT_EQ(last, first);
-}

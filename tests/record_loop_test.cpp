@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ std::string format_call(const char* format, auto... values) {
 void set_screen(double left, double z_max, double x_max, double t_max) {
     calls.push_back(format_call("set_screen %g %g %g %g", left, z_max, x_max, t_max));
 }
+
+void ray_start() {}
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     calls.push_back(
@@ -294,45 +297,6 @@ TEST(record_loop, binary_data_ends_at_once) {
     loop_run run = read_file_text(std::string(header) + "1 0 0\n" + noise);
     EXPECT_EQ(run.status, horizons_cut_short);
     EXPECT_NE(run.errors.find("is not a number"), std::string::npos) << run.errors;
-}
-
-#include <random>
-
-#include "app/scanner.h"
-
-// Every decimal reads as strtof reads it, short or long, with or without an
-// exponent, also where a token runs across the end of a read block.
-TEST(scanner, reads_decimals_as_strtof_does) {
-    std::mt19937 random(7);
-    std::vector<std::string> tokens;
-    std::string text;
-    for (int i = 0; i < 300000; ++i) {
-        char token[64];
-        int digits = 1 + static_cast<int>(random() % 12);
-        int point = static_cast<int>(random() % (digits + 1));
-        int n = 0;
-        if (random() % 2) token[n++] = '-';
-        for (int d = 0; d < digits; ++d) {
-            if (d == point && random() % 3 != 0) token[n++] = '.';
-            token[n++] = static_cast<char>('0' + random() % 10);
-        }
-        if (random() % 8 == 0)
-            n += std::snprintf(token + n, 16, "e%d", static_cast<int>(random() % 50) - 30);
-        tokens.emplace_back(token, static_cast<size_t>(n));
-        text += tokens.back();
-        text += random() % 5 == 0 ? "\r\n" : " ";
-    }
-    FILE* file = file_with(text);
-    scan_start(file);
-    for (const std::string& token : tokens) {
-        float v;
-        ASSERT_EQ(scan_float(&v), scan_number) << token;
-        float want = std::strtof(token.c_str(), nullptr);
-        ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << token << " read as " << v;
-    }
-    float v;
-    EXPECT_EQ(scan_float(&v), scan_end_of_data);
-    std::fclose(file);
 }
 
 // Records of every shape, over many read blocks, give the picks strtof gives

@@ -7,6 +7,7 @@
 #include "convert/range_math.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
+#include "display/colours.h"
 #include "display/plot.h"
 #include "listing/listing.h"
 
@@ -156,7 +157,7 @@ void ray_start() {
     v_k = quotient;
 
     if (!mig && !unmig && tim) {
-        hand_over(x1, t1, x2, t2, 14);  // the picks themselves: no arithmetic to check
+        hand_over(x1, t1, x2, t2, time_colour);  // the picks themselves: no arithmetic to check
         return;
     }
     pick_functions& start = pick(ktb2);
@@ -191,13 +192,13 @@ void ray_start() {
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
         check_segment(xs, zs, xe, ze);
-        hand_over(xs, zs, xe, ze, 12);
+        hand_over(xs, zs, xe, ze, migrated_colour);
     }
     if (unmig) {
         double zs = vertical_depth(start);
         double ze = vertical_depth(end);
         check_segment(zs, ze);
-        hand_over(x1, zs, x2, ze, 11);
+        hand_over(x1, zs, x2, ze, depth_colour);
     }
-    if (tim) hand_over(x1, t1, x2, t2, 14);
+    if (tim) hand_over(x1, t1, x2, t2, time_colour);
 }

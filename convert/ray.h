@@ -1,8 +1,8 @@
 // Conversion of one horizon segment, two consecutive time picks, into the
 // segment drawn and listed for each representation the command line selected:
 // migrated along the circular rays of the linear velocity law
-// v = v_zero + k z (colour 12), depth along vertical rays (colour 11), and
-// time as picked (colour 14), in that order.
+// v = v_zero + k z, depth along vertical rays, and time as picked, in that
+// order, each in its colour (display/colours.h).
 #pragma once
 
 extern double ktb2;  // k t1 / 2, the exponent at the start pick; set by every ray call

@@ -2,10 +2,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "display/colours.h"
 #include "display/screen.h"
 
 void box_draw() {
-    setcolor(14);
+    setcolor(frame_colour);
     line(view.left, view.top, view.right, view.top);
     moveto(view.right, view.top);
     lineto(view.right, view.bottom);

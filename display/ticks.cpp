@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/run_state.h"
+#include "display/colours.h"
 #include "display/screen.h"
 
 // The offset of tick n from the starting edge: the integer part of n s + 0.5,
@@ -16,31 +17,38 @@ static bool tick_offset(int n, double scale, int64_t last, int64_t* offset) {
 
 constexpr int last_tick = 32767;  // the tick index is a 16-bit count
 
-void tic_draw() {
-    setcolor(14);
-    double s = tim ? tscale : yscale;
+// Writes tick n's label at the current position.
+static void label(int n) {
+    std::snprintf(msg, sizeof msg, "%d", n);
+    outtext(msg);
+}
+
+// The ticks of one axis, from the top or left edge on: tick n at the pixel
+// rounding of n scale, 16 pixels long on the vertical axis; on the horizontal
+// one 8, and 16 for every fifth. Every fifth is labelled with n.
+static void axis_ticks(bool vertical, double scale) {
+    const int64_t length = vertical ? view.bottom - view.top : view.right - view.left;
     int64_t offset;
-    for (int n = 0; n <= last_tick && tick_offset(n, s, view.bottom - view.top, &offset); ++n) {
-        int64_t y = view.top + offset;
-        line(view.left, y, view.left + 16, y);
-        line(view.right, y, view.right - 16, y);
-        if (n % 5 == 0) {
-            moveto(view.left + 16, y);
-            std::snprintf(msg, sizeof msg, "%d", n);
-            outtext(msg);
+    for (int n = 0; n <= last_tick && tick_offset(n, scale, length, &offset); ++n) {
+        const bool labelled = n % 5 == 0;
+        if (vertical) {
+            const int64_t y = view.top + offset;
+            line(view.left, y, view.left + 16, y);
+            line(view.right, y, view.right - 16, y);
+            if (labelled) moveto(view.left + 16, y);
+        } else {
+            const int64_t x = view.left + offset;
+            const int64_t reach = labelled ? 16 : 8;
+            line(x, view.top, x, view.top + reach);
+            line(x, view.bottom, x, view.bottom - reach);
+            if (labelled) moveto(x, view.top + 16);
         }
+        if (labelled) label(n);
     }
-    for (int n = 0; n <= last_tick && tick_offset(n, xscale, view.right - view.left, &offset);
-         ++n) {
-        int64_t x = view.left + offset;
-        line(x, view.top, x, view.top + 8);
-        line(x, view.bottom, x, view.bottom - 8);
-        if (n % 5 == 0) {
-            line(x, view.top, x, view.top + 16);
-            line(x, view.bottom, x, view.bottom - 16);
-            moveto(x, view.top + 16);
-            std::snprintf(msg, sizeof msg, "%d", n);
-            outtext(msg);
-        }
-    }
+}
+
+void tic_draw() {
+    setcolor(frame_colour);
+    axis_ticks(true, tim ? tscale : yscale);
+    axis_ticks(false, xscale);
 }

@@ -1,6 +1,8 @@
 // The plot display in the framebuffer: scales, border, ticks and labels, the
 // date stamp, and segments mapped to pixels and clipped at the plot edges.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -183,6 +185,10 @@ TEST(ticks, horizontal_axis_columns_and_labels) {
     }
 }
 
+// Each axis stops at tick 32767 at the latest, whatever the scale: without
+// that bound the tiny scales and the one that puts every tick on the
+// starting edge would run for minutes. The cases run in a child process that
+// an alarm ends, so that a runaway fails the test in seconds.
 TEST(ticks, hostile_extents_finish_at_once) {
     extents cases[] = {
         {0, 1e-300, 1e-300, 1e-300},  // one unit spans some 10^302 pixels
@@ -191,12 +197,22 @@ TEST(ticks, hostile_extents_finish_at_once) {
         {1e6, -5, -1e6, -4},          // negative scales
         {0, 1e300, 1e300, 1e300},     // every tick on the starting edge
     };
-    for (const auto& e : cases) {
-        set_modes(1, 0, 1);
-        open_plot(e);
-        EXPECT_EQ(pixel(0, 0), 14);
-        closegraph();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        for (const auto& e : cases) {
+            set_modes(1, 0, 1);
+            open_plot(e);
+            if (pixel(0, 0) != 14) _exit(2);
+            closegraph();
+        }
+        _exit(0);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "a case ran past the time limit" : "the border is missing");
 }
 
 struct line_drawn {

@@ -128,6 +128,13 @@ TEST(floating_point_stop, ends_the_run_keeping_the_listing) {
          "2000 1\n8000 10000 0 4\n1 0 0\n0 0 1\n0 1 1\n0 2 3000\n-1 0 0\n", "-u",
          "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n",
          "0  0  0.0\n0.000  1297.443\n1.000  1297.443\n"},
+        {"a level segment: exp(1500) leaves the range, tan(0) = 0 keeps the product "
+         "finite, then the depth of the large time overflows",
+         "2000 1\n8000 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n-1 0 0\n", "-m",
+         "exp: OVERFLOW error\nexp: OVERFLOW error\nsinh: OVERFLOW error\n"
+         "sinh: OVERFLOW error\ncosh: OVERFLOW error\nsinh: OVERFLOW error\n"
+         "Floating point error: Overflow.\n",
+         "0  0  0.0\n"},
     };
     for (const auto& c : cases) {
         std::string dir = make_temp_dir();
@@ -139,24 +146,6 @@ TEST(floating_point_stop, ends_the_run_keeping_the_listing) {
         EXPECT_EQ(read_file(dir + "/out.lst"), c.listing) << c.what;
     }
 }
-
-TEST(floating_point_stop, exp_beyond_range_goes_on) {
-    // A level segment: exp(1500) is out of range but tan(0) = 0 keeps the
-    // product finite; the depth of the large time then overflows.
-    std::string dir = make_temp_dir();
-    write_file(dir + "/h.hor", "2000 1\n8000 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n-1 0 0\n");
-    run_result r = run_hzplot({"h.hor", "-m", "-o"}, {.input = "out.lst\n", .directory = dir});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "exp: OVERFLOW error\nexp: OVERFLOW error\nsinh: OVERFLOW error\n"
-              "sinh: OVERFLOW error\ncosh: OVERFLOW error\nsinh: OVERFLOW error\n"
-              "Floating point error: Overflow.\n");
-    EXPECT_EQ(read_file(dir + "/out.lst"), "0  0  0.0\n");
-}
-
-}  // namespace
-
-namespace {
 
 // A pick shared by two segments is converted once, yet its range errors are
 // reported for every use, as when each function is called.

@@ -1,38 +1,18 @@
 // Whole runs on the bundled example compared pixel for pixel with golden
-// images. On a mismatch the actual image is kept in the build folder; run
-// with HZPLOT_UPDATE_GOLDEN=1 to make it the new golden image.
+// images. On a mismatch the actual image and a difference image are kept in
+// the build folder, and the message says where; run with
+// HZPLOT_UPDATE_GOLDEN=1 to make the actual image the new golden one.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/gfx/rgb_image.h"
 #include "tests/run_binary.h"
 
 namespace {
-
-struct image {
-    unsigned width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-image read_png(const std::string& path) {
-    image result;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return result;
-    png.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-        result.width = png.width;
-        result.height = png.height;
-        result.rgb = std::move(pixels);
-    }
-    png_image_free(&png);
-    return result;
-}
 
 struct golden_case {
     const char* name;
@@ -45,8 +25,10 @@ class golden_images : public testing::TestWithParam<golden_case> {};
 
 TEST_P(golden_images, match_pixel_for_pixel) {
     const golden_case& c = GetParam();
-    std::string golden = std::string(HZPLOT_SOURCE_DIR) + "/tests/golden/" + c.name + ".png";
-    std::string actual = std::filesystem::current_path().string() + "/" + c.name + ".actual.png";
+    const std::string golden = std::string(HZPLOT_SOURCE_DIR) + "/tests/golden/" + c.name + ".png";
+    const std::string stem = std::filesystem::current_path().string() + "/" + c.name;
+    const std::string actual = stem + ".actual.png", difference = stem + ".diff.png";
+    std::filesystem::remove(difference);
     std::vector<std::string> args{"line12.hor"};
     args.insert(args.end(), c.switches.begin(), c.switches.end());
     run_result r =
@@ -56,16 +38,19 @@ TEST_P(golden_images, match_pixel_for_pixel) {
     if (std::getenv("HZPLOT_UPDATE_GOLDEN") != nullptr)
         std::filesystem::copy_file(actual, golden,
                                    std::filesystem::copy_options::overwrite_existing);
-    image want = read_png(golden), got = read_png(actual);
-    ASSERT_FALSE(want.rgb.empty()) << "no golden image " << golden;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < want.rgb.size(); i += 3)
-        differing += want.rgb[i] != got.rgb[i] || want.rgb[i + 1] != got.rgb[i + 1] ||
-                     want.rgb[i + 2] != got.rgb[i + 2];
-    EXPECT_EQ(differing, 0u) << "pixels differ; the actual image is " << actual;
-    if (differing == 0) std::filesystem::remove(actual);
+    const rgb_image want = read_png_rgb(golden), got = read_png_rgb(actual);
+    ASSERT_GT(want.width, 0) << "no golden image " << golden;
+    ASSERT_GT(got.width, 0) << "the program wrote no readable image " << actual;
+    const std::string differs = image_difference(got, want);
+    if (differs.empty()) {
+        std::filesystem::remove(actual);
+        return;
+    }
+    std::string kept = "the actual image is " + actual;
+    if (got.width == want.width && got.height == want.height &&
+        write_png_rgb(difference, difference_image(got, want)))
+        kept += ", the differing pixels are red in " + difference;
+    ADD_FAILURE() << differs << "; " << kept;
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, golden_images,

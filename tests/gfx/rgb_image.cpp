@@ -58,3 +58,28 @@ std::string image_difference(const rgb_image& actual, const rgb_image& expected,
     if (count == 0) return "";
     return std::to_string(count) + " pixels differ, " + text.str();
 }
+
+bool write_png_rgb(const std::string& path, const rgb_image& image) {
+    std::vector<uint8_t> bytes(3 * image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        bytes[3 * i] = static_cast<uint8_t>(image.pixels[i] >> 16);
+        bytes[3 * i + 1] = static_cast<uint8_t>(image.pixels[i] >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(image.pixels[i]);
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
+rgb_image difference_image(const rgb_image& actual, const rgb_image& expected) {
+    rgb_image difference = expected;
+    for (size_t i = 0; i < difference.pixels.size(); ++i) {
+        const uint32_t e = expected.pixels[i];
+        difference.pixels[i] =
+            actual.pixels[i] != e ? 0xFF0000 : (e >> 2) & 0x3F3F3F;  // each channel / 4
+    }
+    return difference;
+}

@@ -20,3 +20,10 @@ rgb_image read_png_rgb(const std::string& path);
 // at most tolerance; otherwise what differs: the sizes, or the number of
 // pixels beyond the tolerance and the first of them.
 std::string image_difference(const rgb_image& actual, const rgb_image& expected, int tolerance = 0);
+
+// Writes image as an RGB PNG file; false if it cannot be written.
+bool write_png_rgb(const std::string& path, const rgb_image& image);
+
+// Where actual and expected (of one size) differ: those pixels red, the
+// others the expected image's, dimmed to a quarter, so the faults stand out.
+rgb_image difference_image(const rgb_image& actual, const rgb_image& expected);

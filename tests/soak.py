@@ -62,7 +62,13 @@ def main():
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
-    work = args.work or tempfile.mkdtemp(prefix="hzplot-soak-")
+    # Paths are taken from the current directory; the runs happen in work.
+    binary = os.path.abspath(args.binary)
+    if args.work:
+        work = os.path.abspath(args.work)
+        os.makedirs(work, exist_ok=True)
+    else:
+        work = tempfile.mkdtemp(prefix="hzplot-soak-")
     originals = [open(path, "rb").read() for path in EXAMPLES]
     env = dict(os.environ, HZPLOT_DEVICE="png:" + os.path.join(work, "plot.png"),
                SOURCE_DATE_EPOCH="668164023")
@@ -76,7 +82,7 @@ def main():
         switches = rng.choice(SWITCHES)
         start = time.monotonic()
         try:
-            result = subprocess.run([args.binary, path] + switches, cwd=work, env=env,
+            result = subprocess.run([binary, path] + switches, cwd=work, env=env,
                                     input=b"listing.lst\n", capture_output=True, timeout=args.limit)
             verdict = ("plot" if result.returncode == 0 else
                        "signal" if result.returncode < 0 else

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
@@ -262,15 +266,27 @@ scan_result scan_float(float* value) {
 
 scan_result scan_double(double* value) { return scan_real(value); }
 
+namespace {
+
+// The record at p, its first token: a start or point record of short
+// decimals. The end of its t token, or nullptr; *t_start is where t begins.
+const char* short_record(const char* p, long* lines, int32_t* code, float* x, float* t,
+                         const char** t_start) {
+    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return nullptr;
+    *code = *p - '0';
+    p = quick_number(skip_blanks(p + 1, lines), x);
+    if (p == nullptr) return nullptr;
+    *t_start = skip_blanks(p, lines);
+    return quick_number(*t_start, t);
+}
+
+}  // namespace
+
 bool scan_quick_record(int32_t* code, float* x, float* t) {
     long lines = line;
-    const char* p = skip_blanks(block + block_pos, &lines);
-    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return false;
-    *code = *p - '0';
-    p = quick_number(skip_blanks(p + 1, &lines), x);
-    if (p == nullptr) return false;
-    const char* t_start = skip_blanks(p, &lines);
-    p = quick_number(t_start, t);
+    const char* t_start;
+    const char* p =
+        short_record(skip_blanks(block + block_pos, &lines), &lines, code, x, t, &t_start);
     if (p == nullptr) return false;
     line = token_line = lines;
     take_token(t_start, p);
@@ -331,3 +347,113 @@ const char* scan_token_for_message() {
 }
 
 int scan_read_errno() { return read_errno; }
+
+// Whether a byte separates tokens (a blank, a line end, Ctrl-Z), in
+// comparisons rather than the table, so that the counting loop below runs
+// on many bytes at once.
+constexpr bool separates(unsigned char c) { return c == ' ' || c - 9u <= 4u || c == 26; }
+
+static_assert([] {
+    for (int c = 0; c < 256; ++c)
+        if (separates(static_cast<unsigned char>(c)) != (byte_classes.of[c] != token_byte))
+            return false;
+    return true;
+}());
+
+// The plain count, byte by byte; also where the bytes are too few for a
+// stride of sixteen.
+static void count_bytes(const unsigned char* bytes, size_t from, size_t to, scan_counts& counts) {
+    for (size_t i = from; i < to; ++i) {
+        counts.tokens += !separates(bytes[i]) && separates(bytes[i - 1]);
+        counts.lines += bytes[i] == '\n';
+        counts.ctrl_z |= bytes[i] == 26;
+    }
+}
+
+scan_counts scan_count(const char* p, size_t size, bool after_token) {
+    scan_counts counts;
+    if (size == 0) return counts;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    counts.tokens = !separates(bytes[0]) && !after_token;
+    counts.lines = bytes[0] == '\n';
+    counts.ctrl_z = bytes[0] == 26;
+    size_t i = 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the counting pass over every block of a large
+    // file takes a tenth of the time of the plain loop (bench/micro_scanner.cpp:
+    // bm_scan_count against bm_scan_count_plain).
+    const __m128i blank = _mm_set1_epi8(' '), line_end = _mm_set1_epi8('\n');
+    const __m128i ctrl_z = _mm_set1_epi8(26), tab = _mm_set1_epi8(9), four = _mm_set1_epi8(4);
+    const auto separator_mask = [&](__m128i v) {
+        const __m128i from_tab = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
+        const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, four), from_tab);
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, ctrl_z)),
+                            in_range);
+    };
+    bool any_ctrl_z = false;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+        const unsigned starts = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(separator_mask(v), separator_mask(before))));
+        counts.tokens += __builtin_popcount(starts);
+        counts.lines += __builtin_popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_end))));
+        any_ctrl_z |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, ctrl_z)) != 0;
+    }
+    counts.ctrl_z |= any_ctrl_z;
+#endif
+    count_bytes(bytes, i, size, counts);
+    return counts;
+}
+
+scan_counts scan_count_plain(const char* p, size_t size, bool after_token) {
+    scan_counts counts;
+    if (size == 0) return counts;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    counts.tokens = !separates(bytes[0]) && !after_token;
+    counts.lines = bytes[0] == '\n';
+    counts.ctrl_z = bytes[0] == 26;
+    count_bytes(bytes, 1, size, counts);
+    return counts;
+}
+
+bool scan_is_token_byte(char c) { return class_of(c) == token_byte; }
+
+const char* scan_token_start(const char* p, const char* end, bool after_token, int64_t n,
+                             long* lines) {
+    bool in_token = after_token;
+    for (; p < end; ++p) {
+        const unsigned char c = class_of(*p);
+        if (c == token_byte) {
+            if (!in_token && n-- == 0) return p;
+            in_token = true;
+        } else {
+            *lines += c == line_end_byte;
+            in_token = false;
+        }
+    }
+    return end;
+}
+
+const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t) {
+    const char* t_start;
+    p = short_record(p, lines, code, x, t, &t_start);
+    if (p == nullptr || class_of(*p) == ctrl_z_byte) return nullptr;
+    return skip_blanks(p, lines);
+}
+
+long scan_offset(long* line_now) {
+    *line_now = line;
+    const off_t now = lseek(fileno(source), 0, SEEK_CUR);
+    if (now < 0) return -1;
+    return static_cast<long>(now) - static_cast<long>(block_end - block_pos);
+}
+
+bool scan_ended() { return data_ended; }
+
+void scan_resume(long line_number) {
+    FILE* file = source;
+    scan_start(file);
+    line = token_line = line_number;
+}

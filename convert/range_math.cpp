@@ -5,7 +5,7 @@
 
 #include "core/fp_stop.h"
 
-bool range_overflowed = false;
+thread_local bool range_overflowed = false;
 
 // Arguments beyond this may leave the double range. Before a range error is
 // reported, the arithmetic leading up to the call is checked, so that the

@@ -4,8 +4,8 @@
 // result below the smallest normal double is 0.
 #pragma once
 
-// True when the last call of one of them left the range.
-extern bool range_overflowed;
+// True when the last call of one of them on this thread left the range.
+extern thread_local bool range_overflowed;
 
 double range_exp(double x);
 double range_sinh(double x);

@@ -11,9 +11,9 @@
 #include "display/plot.h"
 #include "listing/listing.h"
 
-double ktb2;
-double kte2;
-double v_k;
+thread_local double ktb2;
+thread_local double kte2;
+thread_local double v_k;
 
 using ld = long double;
 
@@ -30,8 +30,8 @@ using ld = long double;
 
 namespace {
 
-bool quotient_formed = false;  // quotient holds v_zero / k of this run
-double quotient = 0;           // v_zero / k, formed at the run's first segment
+thread_local bool quotient_formed = false;  // quotient holds v_zero / k of this run
+thread_local double quotient = 0;           // v_zero / k, formed at the run's first segment
 
 // exp, sinh and cosh of the exponent of one pick, and its depth along the
 // vertical ray. A pick shared by two segments is the end of one and the start
@@ -50,8 +50,8 @@ struct pick_functions {
     double depth = 0;
 };
 
-pick_functions picks[2];  // the start and end exponents of the segments last converted
-int last_used = 0;        // index in picks of the one used last
+thread_local pick_functions picks[2];  // the start and end exponents of the segments last converted
+thread_local int last_used = 0;        // index in picks of the one used last
 
 // The entry of an exponent. A new exponent takes the place of the entry not
 // used last, so the start and end of the current segment are both kept.

@@ -5,13 +5,16 @@
 // order, each in its colour (display/colours.h).
 #pragma once
 
-extern double ktb2;  // k t1 / 2, the exponent at the start pick; set by every ray call
-extern double kte2;  // k t2 / 2, the exponent at the end pick; set by every ray call
-extern double v_k;   // v_zero / k, the length scale of the medium; set by every ray call
+// Each thread that converts segments has its own of these, and of what ray
+// keeps from one segment to the next.
+extern thread_local double ktb2;  // k t1 / 2, the exponent at the start pick; set by every ray call
+extern thread_local double kte2;  // k t2 / 2, the exponent at the end pick; set by every ray call
+extern thread_local double
+    v_k;  // v_zero / k, the length scale of the medium; set by every ray call
 
-// Forgets what the conversion keeps from one segment to the next: called
-// when a run starts reading its horizon file, whose velocity line may differ
-// from the last run's.
+// Forgets what the conversion keeps from one segment to the next on this
+// thread: called when a run starts reading its horizon file, whose velocity
+// line may differ from the last run's.
 void ray_start();
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k);

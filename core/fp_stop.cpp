@@ -14,6 +14,8 @@ void fp_stop_raised() {
     fp_stop("Overflow");
 }
 
+thread_local bool fp_ahead = false;
+
 static void (*keep_on_stop)() = nullptr;  // set by fp_stop_keep
 
 void fp_stop_keep(void (*keep)()) { keep_on_stop = keep; }
@@ -21,11 +23,13 @@ void fp_stop_keep(void (*keep)()) { keep_on_stop = keep; }
 void fp_stop_domain() { fp_stop("Domain"); }
 
 void fp_range_error(const char* function_name) {
+    if (fp_ahead) throw fp_unusual{};
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
     std::feclearexcept(FE_OVERFLOW);
 }
 
 void fp_stop(const char* what) {
+    if (fp_ahead) throw fp_unusual{};
     if (keep_on_stop != nullptr) keep_on_stop();
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);

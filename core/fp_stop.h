@@ -64,6 +64,12 @@ void fp_range_error(const char* function_name);
 // the function given to fp_stop_keep.
 [[noreturn]] void fp_stop(const char* what);
 
+// On a thread that converts ahead of the run, where nothing may be said or
+// ended: a stop or a range error there throws fp_unusual instead, and the
+// work in hand is done again on the run's own path, which says it.
+extern thread_local bool fp_ahead;
+struct fp_unusual {};
+
 // What a stop pushes out before the run ends: the listing hands over its
 // flush when it opens, so that every line written before the stop is kept.
 void fp_stop_keep(void (*keep)());

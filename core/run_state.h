@@ -9,7 +9,9 @@ extern int16_t unmig;        // 1 when "-u": unmigrated depth is drawn
 extern int16_t mig;          // 1 when "-m": migrated depth is drawn
 extern int16_t tim;          // 1 when "-t": time as picked is drawn
 extern int16_t output_file;  // 1 when "-o": the listing f2 is open
-extern int16_t output_flag;  // 1 while the first segment of a horizon is converted
+// 1 while the first segment of a horizon is converted; each thread that
+// converts segments has its own.
+extern thread_local int16_t output_flag;
 
 extern FILE* f1;  // the horizon file, open for the whole run
 extern FILE* f2;  // the listing file, open while output_file is 1

@@ -104,10 +104,76 @@ struct end_pixel {
     int64_t px = 0, py = 0;
 };
 
-static end_pixel last_ends[2][16];  // [time scale or not][colour]
+static thread_local end_pixel last_ends[2][16];  // [time scale or not][colour]
+
+thread_local line_list* plot_into = nullptr;
+
+// Escape words of a line_list: a word of both columns is never all ones,
+// since a column is below 2^15.
+constexpr uint32_t escape = 0xFFFFFFFF;
+enum : uint32_t { colour_change, wide_line };
+
+static void keep_line(line_list& list, int16_t colour, int64_t x1, int64_t y1, int64_t x2,
+                      int64_t y2) {
+    // A line of one pixel on the end of the line before, in its colour, sets
+    // nothing new: many short segments map to a single pixel.
+    if (x1 == x2 && y1 == y2 && colour == list.colour && x1 == list.last_x && y1 == list.last_y)
+        return;
+    list.last_x = x2;
+    list.last_y = y2;
+    if (list.direct) {
+        list.colour = colour;
+        line_shared(x1, y1, x2, y2);
+        return;
+    }
+    if (colour != list.colour) {
+        list.words.insert(list.words.end(), {escape, colour_change, static_cast<uint32_t>(colour)});
+        list.colour = colour;
+    }
+    const uint32_t columns = static_cast<uint32_t>(x1) | static_cast<uint32_t>(x2) << 16;
+    if (y1 == static_cast<int32_t>(y1) && y2 == static_cast<int32_t>(y2)) {
+        list.words.insert(list.words.end(),
+                          {columns, static_cast<uint32_t>(y1), static_cast<uint32_t>(y2)});
+    } else {
+        const auto y1_bits = static_cast<uint64_t>(y1), y2_bits = static_cast<uint64_t>(y2);
+        list.words.insert(list.words.end(),
+                          {escape, wide_line, columns, static_cast<uint32_t>(y1_bits),
+                           static_cast<uint32_t>(y1_bits >> 32), static_cast<uint32_t>(y2_bits),
+                           static_cast<uint32_t>(y2_bits >> 32)});
+    }
+}
+
+void draw_lines(const line_list& list) {
+    const uint32_t* w = list.words.data();
+    const uint32_t* end = w + list.words.size();
+    while (w < end) {
+        int64_t y1, y2;
+        uint32_t columns = w[0];
+        if (columns == escape) {
+            if (w[1] == colour_change) {
+                setcolor(static_cast<int16_t>(w[2]));
+                w += 3;
+                continue;
+            }
+            columns = w[2];
+            y1 = static_cast<int64_t>(w[3] | static_cast<uint64_t>(w[4]) << 32);
+            y2 = static_cast<int64_t>(w[5] | static_cast<uint64_t>(w[6]) << 32);
+            w += 7;
+        } else {
+            y1 = static_cast<int32_t>(w[1]);
+            y2 = static_cast<int32_t>(w[2]);
+            w += 3;
+        }
+        line(columns & 0xFFFF, y1, columns >> 16, y2);
+    }
+    if (list.colour >= 0) {
+        setcolor(list.colour);
+        moveto(list.last_x, list.last_y);
+    }
+}
 
 static void draw(double x1, double v1, double x2, double v2, double vertical_scale,
-                 end_pixel& last_end) {
+                 end_pixel& last_end, int16_t colour) {
     const bool moderate_x = std::fabs(top_left) < moderate && std::fabs(xscale) < moderate;
     const bool moderate_v = std::fabs(vertical_scale) < moderate;
     int64_t px1, py1;
@@ -123,13 +189,17 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
     int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale, moderate_v));
     last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
+    if (plot_into != nullptr) {
+        keep_line(*plot_into, colour, px1, py1, px2, py2);
+        return;
+    }
     moveto(px1, py1);
     line(px1, py1, px2, py2);
     moveto(px2, py2);
 }
 
 void plot(double x1, double v1, double x2, double v2, int16_t colour) {
-    setcolor(colour);
-    if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15]);
-    if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15]);
+    if (plot_into == nullptr) setcolor(colour);
+    if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
+    if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);
 }

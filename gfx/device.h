@@ -36,6 +36,12 @@ struct device {
 
     // The file the device writes, empty when it writes none.
     virtual std::string output_path() const { return {}; }
+
+    // Whether the device looks at the pixels, or at the lines, while they
+    // are drawn (a window, a file of the drawing's own lines); if not, it
+    // needs only the finished pixels, and lines of one colour may be drawn
+    // in any order.
+    virtual bool watches_drawing() const { return true; }
 };
 
 std::unique_ptr<device> make_png_device(std::string path);

@@ -48,6 +48,7 @@ struct auto_device final : device {
     void wait() override { chosen->wait(); }
     void close() override { chosen->close(); }
     std::string output_path() const override { return chosen->output_path(); }
+    bool watches_drawing() const override { return chosen->watches_drawing(); }
 
     std::string source;              // the name given to graph_set_source
     std::unique_ptr<device> chosen;  // set by open

@@ -119,6 +119,8 @@ const char* graph_output_path() {
     return state.output_path.empty() ? nullptr : state.output_path.c_str();
 }
 
+bool graph_lines_in_any_order() { return state.active && !state.active->watches_drawing(); }
+
 const char* graph_error() { return state.device_error.c_str(); }
 
 void graph_wait_for_user() {

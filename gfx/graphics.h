@@ -76,6 +76,7 @@ void getviewsettings(viewporttype* view);
 
 // Colours are palette indices 0..15; others are taken modulo 16.
 void setcolor(int16_t color);
+int16_t getcolor();
 
 // A one-pixel line including both ends; the current position is unchanged.
 // line(a, b) and line(b, a) set the same pixels.
@@ -85,6 +86,16 @@ int64_t getx();  // the current position
 int64_t gety();
 // A line from the current position to (x, y), which becomes the current position.
 void lineto(int64_t x, int64_t y);
+
+// line() for threads that draw at the same time: the same pixels in the
+// current colour, with the current position and the device left alone. Safe
+// while only such calls draw, with no colour set meanwhile, on a device for
+// which graph_lines_in_any_order() holds.
+void line_shared(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+
+// Whether the device needs only the finished pixels (an image file, memory),
+// so that lines of one colour may be drawn in any order, by several threads.
+bool graph_lines_in_any_order();
 
 // Draws each byte as one 8 by 8 cell with its top left corner at the current
 // position (no byte starts a new line), then advances the current x by 8 per

@@ -39,6 +39,7 @@ struct image_file_device final : device {
         return write_image_file(path, pixels, write, error);
     }
     std::string output_path() const override { return path; }
+    bool watches_drawing() const override { return false; }
 
     std::string path;    // where complete writes the image
     image_writer write;  // what it writes there

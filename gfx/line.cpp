@@ -191,6 +191,8 @@ void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     gfx::note_drawing();
 }
 
+void line_shared(int64_t x1, int64_t y1, int64_t x2, int64_t y2) { gfx::draw_line(x1, y1, x2, y2); }
+
 void lineto(int64_t x, int64_t y) {
     gfx::draw_line(gfx::state.x, gfx::state.y, x, y);
     gfx::note_drawing();

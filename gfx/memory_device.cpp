@@ -4,7 +4,9 @@
 namespace gfx {
 namespace {
 
-struct memory_device final : device {};
+struct memory_device final : device {
+    bool watches_drawing() const override { return false; }
+};
 
 }  // namespace
 

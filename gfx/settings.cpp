@@ -7,6 +7,8 @@ void setcolor(int16_t color) {
     state.color = static_cast<uint8_t>(color & 15);  // two's complement: -1 gives 15
 }
 
+int16_t getcolor() { return state.color; }
+
 void moveto(int64_t x, int64_t y) {
     state.x = x;
     state.y = y;

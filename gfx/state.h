@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -31,7 +32,11 @@ struct kept_file {
     ino_t inode;
 };
 
-struct graph_state {
+// Cache-line aligned, so that drawing (which writes its counters and current
+// position on every call) shares no line with the run state that threads
+// converting segments read meanwhile (bench/run.sh: -m on 15 threads, the
+// drawing took seven times as long while it did).
+struct alignas(64) graph_state {
     int width = 0;                            // screen width in pixels, 0 while closed
     int height = 0;                           // screen height in pixels, 0 while closed
     std::vector<uint8_t> pixels;              // palette indices, row by row
@@ -63,9 +68,13 @@ void update_clip();
 inline clip_box drawing_clip() { return state.clip; }
 
 // Sets one pixel in the current colour; (x, y) must lie inside drawing_clip().
+// An atomic store, which costs a plain one, so that threads drawing in one
+// colour at the same time (line_shared) may meet at a pixel.
 inline void putpixel(int64_t x, int64_t y) {
-    state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
-                 static_cast<size_t>(x)] = state.color;
+    std::atomic_ref<uint8_t>(
+        state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
+                     static_cast<size_t>(x)])
+        .store(state.color, std::memory_order_relaxed);
 }
 
 // Drawing calls between looks at the clock: few enough that a screen's worth

@@ -1,5 +1,6 @@
 #include "listing/listing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,16 +23,43 @@ static void flush_pending() {
     pending_size = 0;
 }
 
+thread_local listing_text* listing_into = nullptr;
+
+constexpr size_t longest_line = 2 * fixed3_max_length + 4;
+
 // Room for one more line of any kind.
 static char* line_space() {
-    if (sizeof pending - pending_size < 2 * fixed3_max_length + 4) flush_pending();
+    if (listing_text* text = listing_into) {
+        if (text->bytes.size() - text->size < longest_line) {
+            const size_t grown = std::max<size_t>(2 * text->bytes.size(), 1 << 16);
+            if (text->limit != 0 && grown > text->limit) throw fp_unusual{};
+            text->bytes.resize(grown);
+        }
+        return text->bytes.data() + text->size;
+    }
+    if (sizeof pending - pending_size < longest_line) flush_pending();
     return pending + pending_size;
+}
+
+// The line at line_space() ends at end.
+static void line_written(const char* end) {
+    if (listing_text* text = listing_into)
+        text->size = static_cast<size_t>(end - text->bytes.data());
+    else
+        pending_size = static_cast<size_t>(end - pending);
 }
 
 static void add_text(const char* text) {
     size_t length = std::strlen(text);
-    std::memcpy(line_space(), text, length);
-    pending_size += length;
+    char* start = line_space();
+    std::memcpy(start, text, length);
+    line_written(start + length);
+}
+
+void listing_write(const listing_text& text) {
+    flush_pending();
+    if (text.size != 0 && std::fwrite(text.bytes.data(), 1, text.size, f2) != text.size)
+        note_failure();
 }
 
 bool listing_open(const char* name) {
@@ -55,7 +83,7 @@ void listing_point(double position, double vertical) {
     *p++ = ' ';
     p = format_fixed3(p, vertical);
     *p++ = '\n';
-    pending_size += static_cast<size_t>(p - start);
+    line_written(p);
 }
 
 bool listing_close() {

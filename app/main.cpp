@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "app/pipeline.h"
 #include "app/record_loop.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
@@ -61,6 +64,36 @@ static void open_standard_streams() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
 }
 
+// A setting of the environment that counts something: unset or empty leaves
+// *value as it is; anything but a whole number from 1 to most is reported.
+static bool read_count_setting(const char* name, long most, long* value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return true;
+    long n = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && n <= most; ++p) n = n * 10 + (*p - '0');
+    if (*p != '\0' || n < 1 || n > most) {
+        std::fprintf(stderr,
+                     "hzplot: %s=\"%s\" is not allowed: give a whole number from 1 to %ld\n", name,
+                     text, most);
+        return false;
+    }
+    *value = n;
+    return true;
+}
+
+// The threads that read the records, and the size of the blocks they take.
+static bool read_pipeline_settings() {
+    long threads = std::max(1u, std::thread::hardware_concurrency());
+    long block_size = static_cast<long>(pipeline_block_size);
+    if (!read_count_setting("HZPLOT_THREADS", 1024, &threads) ||
+        !read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size))
+        return false;
+    pipeline_threads = static_cast<int>(threads);
+    pipeline_block_size = static_cast<size_t>(block_size);
+    return true;
+}
+
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
@@ -69,6 +102,7 @@ static bool is_directory(FILE* file) {
 int main(int argc, char** argv) {
     open_standard_streams();
     if (argc < 3 || argc > 4) error_msg();
+    if (!read_pipeline_settings()) return status_failed;
 
     horizon_name = argv[1];
     f1 = std::fopen(argv[1], "r");

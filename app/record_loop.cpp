@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/pipeline.h"
+#include "app/records.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "listing/listing.h"
-
-constexpr int32_t HORIZON_START = 1;
-constexpr int32_t HORIZON_POINT = 0;
-constexpr int32_t END_OF_DATA = -1;
 
 // "hzplot: FILE:LINE: what", on the error stream.
 static void report(const char* what, const char* detail) {
@@ -92,9 +90,8 @@ horizon_status read_horizons(float* v_zero, float* k) {
 
     set_screen(top_left, z_max, x_max, t_max);
 
-    // A point before any start record opens a horizon, as after a start record.
-    int16_t start_flag = 1;
-    float previous_x = 0, previous_t = 0;
+    record_state state;
+    pipeline_records(state, *v_zero, *k);
     for (;;) {
         int32_t code;
         float x, t;
@@ -102,23 +99,10 @@ horizon_status read_horizons(float* v_zero, float* k) {
             if (output_file) listing_end();
             return horizons_cut_short;
         }
-
         if (code == END_OF_DATA) {
             if (output_file) listing_end();
             return horizons_complete;
-        } else if (code == HORIZON_START) {
-            start_flag = 1;
-            if (output_file) listing_separator();
-        } else if (code == HORIZON_POINT) {
-            if (start_flag) {
-                start_flag = 0;
-                output_flag = 1;
-            } else {
-                ray(previous_x, previous_t, x, t, *v_zero, *k);
-                output_flag = 0;
-            }
-            previous_x = x;
-            previous_t = t;
         }
+        take_record(state, code, x, t, *v_zero, *k);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/scanner.h"
 
@@ -70,5 +71,25 @@ void bm_scan_record(benchmark::State& state) {
     state.SetItemsProcessed(read);
 }
 BENCHMARK(bm_scan_record)->Unit(benchmark::kMillisecond);
+
+// The tokens and line ends of a megabyte of such text, as the pipeline counts
+// every block: sixteen bytes at a time, and byte by byte.
+void bm_count(benchmark::State& state, scan_counts (*count)(const char*, size_t, bool)) {
+    std::string text;
+    uint64_t r = 5;
+    while (text.size() < (1u << 20)) {
+        r = r * 6364136223846793005ull + 1442695040888963407ull;
+        double u = static_cast<double>(r >> 11) * 0x1.0p-53;
+        char line[64];
+        text += std::string(
+            line, std::snprintf(line, sizeof line, "0 %.2f %.4f\n", u * 10000, 0.2 + u * 3.6));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(count(text.data(), text.size(), false));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+void bm_scan_count(benchmark::State& state) { bm_count(state, scan_count); }
+void bm_scan_count_plain(benchmark::State& state) { bm_count(state, scan_count_plain); }
+BENCHMARK(bm_scan_count);
+BENCHMARK(bm_scan_count_plain);
 
 }  // namespace

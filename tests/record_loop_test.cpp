@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pipeline.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 
@@ -33,6 +34,9 @@ void set_screen(double left, double z_max, double x_max, double t_max) {
 }
 
 void ray_start() {}
+
+// Records are read one by one here.
+void pipeline_records(record_state&, float, float) {}
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     calls.push_back(

@@ -34,6 +34,8 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
         setenv("HZPLOT_DEVICE", "memory", 1);  // tests choose another device explicitly
         unsetenv("HZPLOT_SCREEN");
+        unsetenv("HZPLOT_THREADS");
+        unsetenv("HZPLOT_BLOCK_SIZE");
         unsetenv("DISPLAY");  // "auto" is the image file, even on a desktop
         unsetenv("WAYLAND_DISPLAY");
         setenv("SOURCE_DATE_EPOCH", "668164023", 1);  // Tue Mar 05 09:07:03 1991

@@ -54,4 +54,37 @@ TEST(scanner, reads_decimals_as_strtof_does) {
     std::fclose(file);
 }
 
+// The counts of a block, sixteen bytes at a time, are those of the plain
+// byte-by-byte count, for every length and start, every separator and a
+// token running on from before the block.
+TEST(scanner, counts_blocks_as_the_plain_count_does) {
+    std::mt19937 random(3);
+    const char alphabet[] = {' ', '\t', '\r', '\n', '\v', '\f', 26,
+                             '0', '7',  '.',  '-',  'e',  0,    '\x80'};
+    std::string text(20000, ' ');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    for (size_t start : {0, 1, 5, 16, 17}) {
+        for (size_t size : {0, 1, 15, 16, 17, 31, 255 * 16 + 3, 8000, 19000}) {
+            for (bool after_token : {false, true}) {
+                const scan_counts fast = scan_count(text.data() + start, size, after_token);
+                const scan_counts plain = scan_count_plain(text.data() + start, size, after_token);
+                EXPECT_EQ(fast.tokens, plain.tokens) << start << " " << size;
+                EXPECT_EQ(fast.lines, plain.lines) << start << " " << size;
+                EXPECT_EQ(fast.ctrl_z, plain.ctrl_z) << start << " " << size;
+            }
+        }
+    }
+    // Strides of 255 sixteen-byte steps: the lane counts pass 255 between sums.
+    const std::string dense(255 * 16 * 3 + 7, '\n');
+    EXPECT_EQ(scan_count(dense.data(), dense.size(), false).lines,
+              static_cast<int64_t>(dense.size()));
+    const std::string tokens = [] {
+        std::string t;
+        for (int i = 0; i < 255 * 16 * 2; ++i) t += "1 ";
+        return t;
+    }();
+    EXPECT_EQ(scan_count(tokens.data(), tokens.size(), false).tokens,
+              static_cast<int64_t>(tokens.size() / 2));
+}
+
 }  // namespace

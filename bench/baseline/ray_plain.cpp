@@ -10,9 +10,11 @@
 #include "display/plot.h"
 #include "listing/listing.h"
 
-double ktb2;
-double kte2;
-double v_k;
+thread_local double ktb2;
+thread_local double kte2;
+thread_local double v_k;
+
+void ray_start() {}
 
 // Arithmetic between stored values is carried in long double (a 64-bit
 // significand) and rounded to double where a value is stored: the listing's

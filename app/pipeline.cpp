@@ -1,0 +1,439 @@
+// Blocks of the file go to the threads in file order. Each thread reads its
+// block with pread, counts the tokens and line ends in it, learns from the
+// block before how many tokens and lines came before (so where its first
+// record starts and on which line), reads its records, learns from the block
+// before where the reading stood at its start (the point before, whether a
+// horizon is open), converts its segments with the listing and the plot kept
+// in memory, and marks the block done. The calling thread, helping with
+// blocks while it waits, hands the done blocks to the listing and the screen
+// in order. A block in which anything unusual happens ends the pipeline: it
+// and everything after it are read one by one, from the state at its start.
+#include "app/pipeline.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/scanner.h"
+#include "core/fp_stop.h"
+#include "display/colours.h"
+#include "display/plot.h"
+#include "gfx/graphics.h"
+
+int pipeline_threads = 1;
+size_t pipeline_block_size = 128 << 10;
+int64_t pipeline_blocks_taken = 0;
+
+namespace {
+
+// Bytes of the next block a block's last record may reach into; a record
+// longer than that is unusual.
+constexpr size_t overlap = 4096;
+
+// Blocks in flight for each thread: enough to keep every thread busy while
+// the calling thread lists and draws, few enough to bound the memory.
+constexpr int64_t blocks_per_thread = 2;
+
+// Up to this many threads in all, the calling thread takes blocks too.
+constexpr int helping_threads = 3;
+
+struct record {
+    int32_t code;
+    float x, t;
+};
+
+// Where the reading stands between two blocks.
+struct carry {
+    bool known = false;  // false: an unusual block before left it unknown
+    record_state state;
+    int16_t output_flag = 0;
+    long offset = 0;  // of the first byte of the file not yet read
+    long line = 1;    // the line of that byte
+};
+
+// What a block hands to the next: tokens before it (modulo 3, the tokens of
+// a record) and its first line, and then where the reading stands after it.
+struct block_link {
+    int64_t count_for = -1;  // the block whose start the counts describe
+    int64_t token_phase = 0;
+    long line = 1;
+    int64_t carry_for = -1;  // the block whose start the carry describes
+    carry at_start;
+    std::condition_variable counted, carried;  // count_for, carry_for changed
+};
+
+// One block in flight.
+struct slot {
+    int64_t done_for = -1;         // the block whose results these are, once done
+    std::condition_variable done;  // done_for changed
+    bool unusual = false;
+    std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
+    std::vector<record> records;
+    listing_text text;
+    line_list lines;
+};
+
+// The state shared by the threads, guarded by lock.
+struct pipeline {
+    int fd = -1;
+    long base = 0;          // file offset of block 0
+    int64_t blocks = 0;     // blocks handed to the threads: all but the file's last
+    int64_t in_flight = 0;  // slots
+    size_t block_size = 0;
+    float v_zero = 0, k = 0;
+    bool direct = false;  // the threads draw their lines themselves (line_list::direct)
+
+    std::mutex lock;
+    std::condition_variable slot_freed;  // consumed grew, or stopping
+    int64_t next_block = 0;              // the next block a thread may take
+    int64_t consumed = 0;                // blocks listed and drawn: the lesser of these
+    int64_t drawn = 0;                   // blocks drawn, by the calling thread
+    int64_t listed = 0;                  // blocks listed, by the listing's own thread
+    bool stopping = false;
+    std::unique_ptr<slot[]> slots;        // block i in slots[i % in_flight]
+    std::unique_ptr<block_link[]> links;  // block i's start in links[i % (2 in_flight)]
+};
+
+pipeline* run = nullptr;
+
+slot& slot_of(int64_t block) { return run->slots[static_cast<size_t>(block % run->in_flight)]; }
+block_link& link_of(int64_t block) {
+    return run->links[static_cast<size_t>(block % (2 * run->in_flight))];
+}
+
+// Reads size bytes at offset into p, as many as there are; -1 on an error.
+long read_at(char* p, size_t size, long offset) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(run->fd, p + got, size - got, offset + static_cast<long>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+// The counts of block b's start, once the block before has given them.
+bool wait_for_counts(int64_t b, int64_t* phase, long* line) {
+    std::unique_lock<std::mutex> hold(run->lock);
+    block_link& l = link_of(b);
+    l.counted.wait(hold, [&] { return run->stopping || l.count_for == b; });
+    if (run->stopping) return false;
+    *phase = l.token_phase;
+    *line = l.line;
+    return true;
+}
+
+bool wait_for_carry(int64_t b, carry* at_start) {
+    std::unique_lock<std::mutex> hold(run->lock);
+    block_link& l = link_of(b);
+    l.carried.wait(hold, [&] { return run->stopping || l.carry_for == b; });
+    if (run->stopping) return false;
+    *at_start = l.at_start;
+    return true;
+}
+
+void give_counts(int64_t b, int64_t phase, long line) {
+    block_link& l = link_of(b);
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        l.token_phase = phase;
+        l.line = line;
+        l.count_for = b;
+    }
+    l.counted.notify_one();
+}
+
+void give_carry(int64_t b, const carry& at_start) {
+    block_link& l = link_of(b);
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        l.at_start = at_start;
+        l.carry_for = b;
+    }
+    l.carried.notify_one();
+}
+
+// Reads, counts, parses and converts block b into its slot; false when the
+// pipeline stopped meanwhile.
+bool take_block(int64_t b) {
+    slot& s = slot_of(b);
+    const size_t size = run->block_size;
+    const long start = run->base + static_cast<long>(b) * static_cast<long>(size);
+    s.unusual = false;
+    s.records.clear();
+    s.bytes.resize(size + overlap + 2);
+    char* before = s.bytes.data();
+    char* block = before + 1;
+    long got;
+    if (b == 0) {
+        *before = ' ';  // the header's last token has ended: block 0 starts between tokens
+        got = read_at(block, size + overlap, start);
+    } else {
+        got = read_at(before, size + overlap + 1, start - 1) - 1;
+    }
+    if (got < static_cast<long>(size)) {  // the file shrank, or cannot be read
+        s.unusual = true;
+        got = std::max(got, 0L);
+    }
+    block[got] = '\0';  // ends the record reader's loops
+    const bool after_token = scan_is_token_byte(*before);
+
+    const scan_counts counts = scan_count(block, std::min<size_t>(size, got), after_token);
+    if (counts.ctrl_z) s.unusual = true;
+    int64_t phase;
+    long line;
+    if (!wait_for_counts(b, &phase, &line)) return false;
+    give_counts(b + 1, (phase + counts.tokens) % 3, line + static_cast<long>(counts.lines));
+
+    // The records that start in the block; the last may reach into the overlap.
+    const char* end = block + size;
+    long lines = line;
+    const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
+    const char* last_end = nullptr;  // after the last record's blanks
+    long last_line = 0;
+    while (!s.unusual && p < end) {
+        record r;
+        const char* next = scan_short_record(p, &lines, &r.code, &r.x, &r.t);
+        if (next == nullptr) {
+            s.unusual = true;
+            break;
+        }
+        s.records.push_back(r);
+        last_end = next;
+        last_line = lines;
+        p = next;
+    }
+
+    carry at_start;
+    if (!wait_for_carry(b, &at_start)) return false;
+    if (!at_start.known) s.unusual = true;
+    carry after = at_start;
+    if (s.unusual) {
+        after.known = false;
+    } else {
+        for (const record& r : s.records) {
+            if (r.code == HORIZON_START) {
+                after.state.start_flag = 1;
+            } else {
+                after.output_flag = after.state.start_flag;
+                after.state = {0, r.x, r.t};
+            }
+        }
+        if (last_end != nullptr) {
+            after.offset = start + (last_end - block);
+            after.line = last_line;
+        }
+    }
+    give_carry(b + 1, after);
+
+    if (!s.unusual) {
+        s.text.size = 0;
+        s.text.limit = std::max<size_t>(16 * size, 1 << 20);
+        s.lines.clear();
+        s.lines.direct = run->direct;
+        listing_into = &s.text;
+        plot_into = &s.lines;
+        output_flag = at_start.output_flag;
+        record_state state = at_start.state;
+        fp_ahead = true;
+        fp_begin();
+        try {
+            for (const record& r : s.records)
+                take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+        } catch (const fp_unusual&) {
+            s.unusual = true;
+        }
+        fp_ahead = false;
+        fp_begin();
+        listing_into = nullptr;
+        plot_into = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        s.done_for = b;
+    }
+    s.done.notify_all();
+    return true;
+}
+
+// The next block whose slot is free, or -1 when there is none to take.
+int64_t claim(std::unique_lock<std::mutex>& hold, bool wait) {
+    for (;;) {
+        if (run->stopping || run->next_block >= run->blocks) return -1;
+        if (run->next_block < run->consumed + run->in_flight) return run->next_block++;
+        if (!wait) return -1;
+        run->slot_freed.wait(hold);
+    }
+}
+
+void work() {
+    ray_start();
+    for (;;) {
+        int64_t b;
+        {
+            std::unique_lock<std::mutex> hold(run->lock);
+            b = claim(hold, true);
+        }
+        if (b < 0 || !take_block(b)) return;
+    }
+}
+
+// Waits for block b to be done; false if it is unusual. With few threads the
+// calling thread takes blocks itself meanwhile (help); with more, the time it
+// would spend on one holds up the drawing and listing that the others wait
+// for (bench/run.sh: -t -o on 4 threads takes 1.2 times as long helping).
+bool wait_done(int64_t b, bool help) {
+    slot& s = slot_of(b);
+    for (;;) {
+        int64_t mine = -1;
+        {
+            std::unique_lock<std::mutex> hold(run->lock);
+            if (s.done_for == b) return !s.unusual;
+            if (help) mine = claim(hold, false);
+            if (mine < 0) {
+                s.done.wait(hold, [&] { return s.done_for == b; });
+                return !s.unusual;
+            }
+        }
+        take_block(mine);
+    }
+}
+
+// Block b has been listed or drawn (by whichever counter is given): once both
+// are, its slot is free.
+void finished(int64_t& counter, int64_t b) {
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        counter = b + 1;
+        run->consumed = std::min(run->drawn, run->listed);
+    }
+    run->slot_freed.notify_all();
+}
+
+// The listing's thread: the done blocks' lines to the file in order, beside
+// the drawing, which is the other half of the calling thread's work.
+void list_blocks() {
+    for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
+        listing_write(slot_of(b).text);
+        finished(run->listed, b);
+    }
+}
+
+}  // namespace
+
+void pipeline_records(record_state& state, float v_zero, float k) {
+    pipeline_blocks_taken = 0;
+    if (pipeline_threads < 2 || scan_ended()) return;
+    const int fd = fileno(f1);
+    struct stat info;
+    long line = 1;
+    const long base = scan_offset(&line);
+    const size_t block_size = std::max<size_t>(pipeline_block_size, 1);
+    if (base < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size - base < static_cast<long>(8 * block_size))
+        return;
+
+    pipeline shared;
+    shared.fd = fd;
+    shared.base = base;
+    shared.block_size = block_size;
+    shared.blocks = (info.st_size - base) / static_cast<long>(block_size);  // the rest is serial
+    shared.in_flight = blocks_per_thread * pipeline_threads + 2;
+    shared.v_zero = v_zero;
+    shared.k = k;
+    shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
+    shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
+    run = &shared;
+
+    carry first;
+    first.known = true;
+    first.state = state;
+    first.output_flag = output_flag;
+    first.offset = base;
+    first.line = line;
+    give_counts(0, 0, line);
+    give_carry(0, first);
+
+    // Lines of one colour set the same pixels in any order: where the device
+    // needs only the finished pixels, the threads draw them themselves, and
+    // the colour is set for all of them at once. (A block that follows an
+    // unusual one may have drawn before the pipeline stops; the reading one
+    // by one then draws the same lines again, or ends the run without an
+    // image at a floating-point stop.)
+    const int16_t colour_before = getcolor();
+    shared.direct = mig + unmig + tim == 1 && graph_lines_in_any_order();
+    if (shared.direct) setcolor(mig ? migrated_colour : unmig ? depth_colour : time_colour);
+    line_list last_drawn;  // in direct mode, what the last block drawn left
+
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 1; i < pipeline_threads; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // As many as the system gives: the calling thread takes blocks too.
+    }
+
+    std::thread listing;
+    bool list_here = output_file != 0;
+    if (list_here) {
+        try {
+            listing = std::thread(list_blocks);
+            list_here = false;
+        } catch (const std::system_error&) {
+            // listed below, as the blocks are drawn
+        }
+    }
+    if (!listing.joinable()) shared.listed = shared.blocks;
+
+    const bool help = pipeline_threads <= helping_threads;
+    int64_t b = 0;
+    for (; b < shared.blocks && wait_done(b, help); ++b) {
+        if (list_here) listing_write(slot_of(b).text);
+        const line_list& lines = slot_of(b).lines;
+        if (!shared.direct) {
+            draw_lines(lines);
+        } else if (lines.colour >= 0) {
+            last_drawn.colour = lines.colour;
+            last_drawn.last_x = lines.last_x;
+            last_drawn.last_y = lines.last_y;
+        }
+        finished(shared.drawn, b);
+    }
+    if (listing.joinable()) listing.join();
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.stopping = true;
+    }
+    shared.slot_freed.notify_all();
+    for (int64_t i = 0; i < 2 * shared.in_flight; ++i) {
+        shared.links[i].counted.notify_all();
+        shared.links[i].carried.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+    if (shared.direct) {
+        setcolor(colour_before);
+        draw_lines(last_drawn);
+    }
+
+    // Block b is unusual, or the file's last: the reading goes on one by one
+    // from its start.
+    pipeline_blocks_taken = b;
+    const carry& resume = link_of(b).at_start;
+    state = resume.state;
+    output_flag = resume.output_flag;
+    lseek(fd, resume.offset, SEEK_SET);
+    scan_resume(resume.line);
+    run = nullptr;
+}

@@ -1,0 +1,32 @@
+// The records of a large horizon file read, converted and listed by several
+// threads at once, and listed and drawn in file order by the calling thread:
+// the same listing, pixels and messages as reading them one by one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/records.h"
+
+// Threads that take part, the calling one included; 1 reads the records one
+// by one as always. Set from HZPLOT_THREADS before the run.
+extern int pipeline_threads;
+
+// Bytes of the file each thread takes at a time (a test may make it small to
+// put block boundaries everywhere); files of fewer than eight blocks after
+// their two header lines are read one by one.
+extern size_t pipeline_block_size;
+
+// Blocks the last pipeline_records call converted on its threads, for tests
+// and measurements: the blocks it left to the reading one by one are not
+// counted.
+extern int64_t pipeline_blocks_taken;
+
+// Reads the records from where the scanner stands, when the file is large and
+// seekable and more than one thread is wanted, as far as the first block in
+// which anything unusual happens: a record other than a start or point
+// record of short decimals, a Ctrl-Z, a range error, a floating-point stop, a
+// read that falls short, or the file's last block. Returns with the scanner
+// at that block's first record and state as it stood there, for the reading
+// one by one to go on from; without the pipeline returns at once.
+void pipeline_records(record_state& state, float v_zero, float k);

@@ -1,0 +1,184 @@
+// Large horizon files are read by several threads: the listing, the image,
+// the error stream and the status are those of the reading one by one, for
+// files with every kind of trouble in them, with blocks small enough that
+// records, numbers and line ends fall across block boundaries everywhere.
+#include "app/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/record_loop.h"
+#include "core/run_state.h"
+#include "gfx/graphics.h"
+#include "listing/listing.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+// A horizon file of records records: horizons of short decimals laid out in
+// every way, and trouble added at the end.
+std::string horizons(unsigned seed, int records, const std::string& trouble = "",
+                     const char* velocity = "2000 0.5") {
+    std::mt19937 random(seed);
+    std::string text = std::string(velocity) + "\n8000 10000 0 4\n";
+    const char* blanks[] = {" ", "  ", "\t", "\n", "\r\n", " \n\n"};
+    double x = 100, t = 1.5;
+    char record[80];
+    for (int i = 0; i < records; ++i) {
+        const unsigned kind = random() % 100;
+        if (kind < 3) {
+            text += "1 0 0";  // a new horizon
+            x = 100 + random() % 9000;
+            t = 0.5 + (random() % 300) / 100.0;
+        } else {
+            x += (random() % 2500) / 100.0 - 2;
+            t += ((random() % 2001) / 1000.0 - 1) / 20;
+            std::snprintf(record, sizeof record, kind < 6 ? "0 %.1f %.6f" : "0 %.2f %.4f", x, t);
+            text += record;
+        }
+        text += blanks[random() % 6];
+        if (random() % 4 == 0) text += "\n";
+    }
+    return text + trouble;
+}
+
+// The records of such a file alone, to follow others.
+std::string more(unsigned seed, int records, const std::string& trouble = "") {
+    const std::string text = horizons(seed, records, trouble);
+    return text.substr(text.find('\n', text.find('\n') + 1) + 1);
+}
+
+struct file_case {
+    const char* what;
+    std::string text;
+};
+
+std::vector<file_case> files() {
+    return {
+        {"complete", horizons(1, 3000, "\n-1 0 0\n")},
+        {"CRLF, other record codes, end record then junk",
+         horizons(2, 3000, "2 5 5\n-1 0 0\nwhatever\n")},
+        {"a range error in the middle",
+         horizons(3, 1500, "0 5000 3000\n0 5001 3000\n") + more(4, 1500, "\n-1 0 0\n")},
+        {"a floating-point stop in the middle",
+         horizons(5, 1500, "0 1e20 1\n0 1e30 1\n") + more(6, 1500, "-1 0 0\n")},
+        {"a number with an exponent in the middle",
+         horizons(13, 2000, "0 1.5e3 2.0\n") + more(14, 1000, "-1 0 0\n")},
+        {"a word in the middle", horizons(7, 2000, "0 12 x1\n") + more(8, 500)},
+        {"Ctrl-Z in the middle", horizons(9, 2000, "\x1a") + horizons(10, 500, "-1 0 0\n")},
+        {"a record cut by the end of the file", horizons(11, 3000, "0 17.5")},
+        {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
+    };
+}
+
+struct result {
+    run_result run;
+    std::string listing, image;
+};
+
+result run_with(const std::string& dir, const std::vector<std::string>& switches, int threads,
+                int block_size) {
+    std::vector<std::string> args{"h.hor"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    std::remove((dir + "/out.lst").c_str());
+    std::remove((dir + "/out.png").c_str());
+    result r;
+    r.run = run_hzplot(args, {.input = "out.lst\n",
+                              .env = {{"HZPLOT_DEVICE", "png:out.png"},
+                                      {"HZPLOT_THREADS", std::to_string(threads)},
+                                      {"HZPLOT_BLOCK_SIZE", std::to_string(block_size)}},
+                              .directory = dir});
+    if (file_exists(dir + "/out.lst")) r.listing = read_file(dir + "/out.lst");
+    if (file_exists(dir + "/out.png")) r.image = read_file(dir + "/out.png");
+    return r;
+}
+
+TEST(pipeline, gives_what_reading_one_by_one_gives) {
+    // Each representation with its listing, and two of them in two colours.
+    const std::vector<std::vector<std::string>> modes = {
+        {"-t", "-o"}, {"-u", "-o"}, {"-m", "-o"}, {"-u", "-t"}, {"-m", "-u"}};
+    const std::vector<file_case> cases = files();
+    for (const file_case& f : cases) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/h.hor", f.text);
+        for (const auto& mode : modes) {
+            const std::string what = std::string(f.what) + ", " + mode[0] + " " + mode[1];
+            const result serial = run_with(dir, mode, 1, 128 << 10);
+            if (&f == &cases.front()) {  // the test means something only if this one plots
+                ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;
+                ASSERT_EQ(serial.listing.empty(), mode[1] != "-o") << what;
+            }
+            for (int threads : {2, 7}) {
+                for (int block_size : {61, 256}) {
+                    const result parallel = run_with(dir, mode, threads, block_size);
+                    const std::string how = what + ", " + std::to_string(threads) +
+                                            " threads, blocks of " + std::to_string(block_size);
+                    EXPECT_EQ(parallel.run.status, serial.run.status) << how;
+                    EXPECT_EQ(parallel.run.err, serial.run.err) << how;
+                    EXPECT_TRUE(parallel.listing == serial.listing) << how;
+                    EXPECT_TRUE(parallel.image == serial.image) << how;
+                }
+            }
+        }
+    }
+}
+
+// The listing of a run in this process, reading path with threads threads in
+// blocks of block_size bytes.
+std::string listing_of(const std::string& path, int threads, size_t block_size) {
+    setenv("HZPLOT_DEVICE", "memory", 1);
+    int16_t driver, mode;
+    detectgraph(&driver, &mode);
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(graphresult(), grOk);
+    tim = 1;
+    output_file = 1;
+    horizon_name = path.c_str();
+    const std::string listing = path + ".lst";
+    EXPECT_TRUE(listing_open(listing.c_str()));
+    f1 = std::fopen(path.c_str(), "r");
+    pipeline_threads = threads;
+    pipeline_block_size = block_size;
+    float v_zero, k;
+    EXPECT_EQ(read_horizons(&v_zero, &k), horizons_complete);
+    EXPECT_TRUE(listing_close());
+    std::fclose(f1);
+    closegraph();
+    tim = output_file = 0;
+    pipeline_threads = 1;
+    return read_file(listing);
+}
+
+// A file with nothing unusual in it is converted on the threads but for its
+// last block: a pipeline that gave up early would still list what the reading
+// one by one lists, so the test above could not tell.
+TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
+    const std::string path = make_temp_dir() + "/h.hor";
+    write_file(path, horizons(21, 3000, "-1 0 0\n"));
+    const std::string serial = listing_of(path, 1, 61);
+    EXPECT_EQ(pipeline_blocks_taken, 0);
+    EXPECT_EQ(listing_of(path, 4, 61), serial);
+    const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
+    EXPECT_EQ(pipeline_blocks_taken, blocks);
+}
+
+TEST(pipeline, threads_setting_must_be_a_positive_whole_number) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(1, 10, "-1 0 0\n"));
+    for (const char* value : {"0", "-2", "two", "1.5", "4x", "1025", "99999999999999999999"}) {
+        run_result r =
+            run_hzplot({"h.hor", "-t"}, {.env = {{"HZPLOT_THREADS", value}}, .directory = dir});
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_EQ(r.err, std::string("hzplot: HZPLOT_THREADS=\"") + value +
+                             "\" is not allowed: give a whole number from 1 to 1024\n");
+    }
+    EXPECT_EQ(
+        run_hzplot({"h.hor", "-t"}, {.env = {{"HZPLOT_THREADS", "3"}}, .directory = dir}).status,
+        0);
+}
+
+}  // namespace

@@ -29,6 +29,22 @@ static const char* const usage_text[] = {
     "\n\n",
 };
 
+// hzplot --help (or -h): the usage text, then this synopsis.
+static const char* const synopsis_text[] = {
+    "Synopsis: hzplot FILE SWITCH [SWITCH]\n",
+    "  FILE is the horizon file; one or two switches, at least one of -t, -u, -m.\n",
+    "  hzplot --help (or -h) prints this text, hzplot --version the version.\n",
+    "\n",
+    "Environment:\n",
+    "  HZPLOT_DEVICE      where the plot goes: auto (the default: a window, or STEM.png\n",
+    "                     without a display), window, png:PATH, svg:PATH,\n",
+    "                     memory (drawn, not shown: for a listing only), none\n",
+    "  HZPLOT_SCREEN      the screen size WIDTHxHEIGHT, default 640x480\n",
+    "  SOURCE_DATE_EPOCH  seconds since 1970: the time of the date stamp (UTC)\n",
+    "\n",
+    "More in man hzplot.\n",
+};
+
 static int16_t g_driver;  // the detected graphics driver
 static int16_t g_mode;    // its mode
 static int16_t g_error;   // the result of graphics start-up
@@ -36,6 +52,25 @@ static int16_t g_error;   // the result of graphics start-up
 [[noreturn]] static void error_msg() {
     for (const char* piece : usage_text) std::fputs(piece, stderr);
     std::exit(status_usage);
+}
+
+// Ends hzplot --help and --version: what they print is their whole result, so
+// a standard output that cannot take it fails the run.
+static int finish_standard_output() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_done;
+    std::fprintf(stderr, "hzplot: cannot write to standard output: %s\n", std::strerror(errno));
+    return status_failed;
+}
+
+static int print_help() {
+    for (const char* piece : usage_text) std::fputs(piece, stdout);
+    for (const char* piece : synopsis_text) std::fputs(piece, stdout);
+    return finish_standard_output();
+}
+
+static int print_version() {
+    std::fputs("hzplot " HZPLOT_VERSION "\n", stdout);
+    return finish_standard_output();
 }
 
 // Reads the listing file name typed at the prompt: the whole line without its
@@ -68,6 +103,9 @@ static bool is_directory(FILE* file) {
 
 int main(int argc, char** argv) {
     open_standard_streams();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return print_help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
     if (argc < 3 || argc > 4) error_msg();
 
     horizon_name = argv[1];

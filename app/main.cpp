@@ -4,6 +4,7 @@
 // coordinates on request.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -188,6 +189,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
     }
 
+    // A plot written to a file leaves nothing on the screen that says the run
+    // is waiting: say it, where someone can press Enter.
+    if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
+        std::fputs("hzplot: press Enter to end\n", stderr);
     graph_wait_for_user();
     closegraph();
     return status;

@@ -2,8 +2,8 @@
 // bytes on both streams and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,7 +117,10 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, "hzplot " HZPLOT_VERSION "\n");
-    EXPECT_TRUE(std::regex_match(HZPLOT_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+    int major, minor, patch;
+    char after;
+    EXPECT_EQ(std::sscanf(HZPLOT_VERSION, "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
+        << "three numbers: " << HZPLOT_VERSION;
 }
 
 TEST(run_sequence, typed_names_are_taken_as_typed) {

@@ -67,14 +67,17 @@ terminal_run run_at_terminal(const std::string& device, const std::string& dir,
     close(err_pipe[1]);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool err_open = true, typed = false;
+    bool err_open = true, typed = false, reaped = false;
+    int status = 0;
     auto ends_with = [](const std::string& text, const std::string& end) {
         return text.size() >= end.size() &&
                text.compare(text.size() - end.size(), end.size(), end) == 0;
     };
     while (err_open || !typed) {
         if (!typed && ends_with(result.err, before_enter)) {
-            result.running_at_enter = waitpid(pid, nullptr, WNOHANG) == 0;
+            pid_t ended = waitpid(pid, &status, WNOHANG);
+            result.running_at_enter = ended == 0;
+            reaped = ended == pid;
             if (write(master, "\n", 1) != 1) ADD_FAILURE() << "cannot type Enter";
             typed = true;
             continue;
@@ -95,10 +98,12 @@ terminal_run run_at_terminal(const std::string& device, const std::string& dir,
             err_open = false;
         else
             result.err.append(buffer, static_cast<size_t>(r));
-        if (!err_open && !typed) break;  // ended before the expected text
+        if (!err_open && !typed) {  // the error stream ended before the expected text
+            kill(pid, SIGKILL);     // no effect on a program that has already ended
+            break;
+        }
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!reaped) waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     close(err_pipe[0]);
     close(master);

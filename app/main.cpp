@@ -4,6 +4,7 @@
 // coordinates on request.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,24 @@ static const char* const usage_text[] = {
     "\n\n",
 };
 
+// hzplot --help (or -h): the usage text, then this synopsis.
+static const char* const synopsis_text[] = {
+    "Synopsis: hzplot FILE SWITCH [SWITCH]\n",
+    "  FILE is the horizon file; one or two switches, at least one of -t, -u, -m.\n",
+    "  hzplot --help (or -h) prints this text, hzplot --version the version.\n",
+    "\n",
+    "Environment:\n",
+    "  HZPLOT_DEVICE      where the plot goes: auto (the default: a window, or STEM.png\n",
+    "                     without a display), window, png:PATH, svg:PATH,\n",
+    "                     memory (drawn, not shown: for a listing only), none\n",
+    "  HZPLOT_SCREEN      the screen size WIDTHxHEIGHT, default 640x480\n",
+    "  SOURCE_DATE_EPOCH  seconds since 1970: the time of the date stamp (UTC)\n",
+    "  HZPLOT_THREADS     threads that read a large horizon file, default one per\n",
+    "                     processor; 1 reads it one record after another\n",
+    "\n",
+    "More in man hzplot.\n",
+};
+
 static int16_t g_driver;  // the detected graphics driver
 static int16_t g_mode;    // its mode
 static int16_t g_error;   // the result of graphics start-up
@@ -39,6 +58,25 @@ static int16_t g_error;   // the result of graphics start-up
 [[noreturn]] static void error_msg() {
     for (const char* piece : usage_text) std::fputs(piece, stderr);
     std::exit(status_usage);
+}
+
+// Ends hzplot --help and --version: what they print is their whole result, so
+// a standard output that cannot take it fails the run.
+static int finish_standard_output() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_done;
+    std::fprintf(stderr, "hzplot: cannot write to standard output: %s\n", std::strerror(errno));
+    return status_failed;
+}
+
+static int print_help() {
+    for (const char* piece : usage_text) std::fputs(piece, stdout);
+    for (const char* piece : synopsis_text) std::fputs(piece, stdout);
+    return finish_standard_output();
+}
+
+static int print_version() {
+    std::fputs("hzplot " HZPLOT_VERSION "\n", stdout);
+    return finish_standard_output();
 }
 
 // Reads the listing file name typed at the prompt: the whole line without its
@@ -101,6 +139,9 @@ static bool is_directory(FILE* file) {
 
 int main(int argc, char** argv) {
     open_standard_streams();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return print_help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
     if (argc < 3 || argc > 4) error_msg();
     if (!read_pipeline_settings()) return status_failed;
 
@@ -184,6 +225,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
     }
 
+    // A plot written to a file leaves nothing on the screen that says the run
+    // is waiting: say it, where someone can press Enter.
+    if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
+        std::fputs("hzplot: press Enter to end\n", stderr);
     graph_wait_for_user();
     closegraph();
     return status;

@@ -2,35 +2,90 @@
 # Builds hzplot with its tests (warnings as errors) and runs the whole suite.
 # The window tests start X servers of their own (Xvfb); the suite never uses
 # the desktop's display, so that "auto" means the image file in every other test.
+# The last line of the output counts the tests of both suites and the fuzzing
+# minute (one test) as "N passed, N failed"; the status is 1 if any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+passed=0
+failed=0
+step=""  # the step that would stop the script if it failed
+
+# Ends every run, also one stopped by a failing step: names the failures and
+# prints the counts as the last line.
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "test.sh: ${step:-a step} failed (status $status)" >&2
+    failed=$((failed + 1))
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ] || exit 1
+}
+trap finish EXIT
+
+# Runs the CTest suite in build folder $2 and adds its counts, read from
+# CTest's own summary ("X% tests passed, N tests failed out of M"). A suite
+# that fails without that summary counts as one failed test.
+run_suite() {
+  local name=$1 dir=$2 status=0 counts
+  step=$name
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" | tee "$dir/ctest.log" || status=$?
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
+    "$dir/ctest.log" | tail -n 1)
+  if [ -z "$counts" ]; then
+    echo "test.sh: $name: no test summary from ctest (status $status)" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  local suite_failed=${counts% *} suite_total=${counts#* }
+  passed=$((passed + suite_total - suite_failed))
+  failed=$((failed + suite_failed))
+  if [ "$status" -ne 0 ] && [ "$suite_failed" -eq 0 ]; then
+    echo "test.sh: $name: ctest failed (status $status)" >&2
+    failed=$((failed + 1))
+  fi
+  [ "$suite_failed" -eq 0 ] || echo "test.sh: $name: $suite_failed of $suite_total tests failed" >&2
+}
+
+step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev xvfb x11-apps xdotool librsvg2-bin groff-base
 unset DISPLAY WAYLAND_DISPLAY
+step="building the program and its tests"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
 
 # The manual page renders without a warning, and the install puts the program
 # and the page where they belong.
+step="the manual page check"
 man_warnings=$(groff -man -Tutf8 -ww -z docs/hzplot.1 2>&1)
 if [ -n "$man_warnings" ]; then
   echo "docs/hzplot.1: $man_warnings" >&2
   exit 1
 fi
+step="the install check"
 rm -rf build-test/install
 cmake --install build-test --prefix build-test/install >/dev/null
 for installed in bin/hzplot share/man/man1/hzplot.1; do
   [ -f "build-test/install/$installed" ] || { echo "not installed: $installed" >&2; exit 1; }
 done
 
-ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+run_suite "the suite" build-test
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+step="the sanitizer build"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
   -DHZPLOT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$(nproc)"
-ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+run_suite "the sanitizer suite" build-sanitize
 
 # A minute of fuzzing the reader, the conversion and the display, from the
 # seed corpus; a crash, a sanitizer report or a hang fails the run.
-scripts/fuzz.sh 60
+step=""
+if scripts/fuzz.sh 60; then
+  passed=$((passed + 1))
+else
+  echo "test.sh: the fuzzing minute failed" >&2
+  failed=$((failed + 1))
+fi

@@ -2,6 +2,7 @@
 // bytes on both streams and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "v_zero and k, such as \"2000 0.5\"\n",
                      1},
         command_case{"-o alone gets the usage and no prompt", {example, "-o"}, "", "", usage, 2},
+        command_case{"--help with a switch is a file name",
+                     {"--help", "-t"},
+                     "",
+                     "",
+                     "\nCan't open --help\n",
+                     1},
+        command_case{"--version with a switch is a file name",
+                     {"--version", "-t"},
+                     "",
+                     "",
+                     "\nCan't open --version\n",
+                     1},
+        command_case{"--HELP is no help", {"--HELP"}, "", "", usage, 2},
         command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
         command_case{
             "an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "", 0},
@@ -88,6 +102,26 @@ INSTANTIATE_TEST_SUITE_P(
                      prompt,
                      "hzplot: no name for the output file: standard input ended at the prompt\n",
                      1}));
+
+TEST(run_sequence, help_and_version_go_to_standard_output) {
+    for (const char* help : {"--help", "-h"}) {
+        run_result r = run_hzplot({help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.err, "") << help;
+        EXPECT_EQ(r.out.substr(0, usage.size()), usage) << help;
+        for (const char* part : {"hzplot FILE SWITCH [SWITCH]", "HZPLOT_DEVICE", "HZPLOT_SCREEN",
+                                 "SOURCE_DATE_EPOCH", "man hzplot"})
+            EXPECT_NE(r.out.find(part, usage.size()), std::string::npos) << help << ": " << part;
+    }
+    run_result version = run_hzplot({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "hzplot " HZPLOT_VERSION "\n");
+    int major, minor, patch;
+    char after;
+    EXPECT_EQ(std::sscanf(HZPLOT_VERSION, "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
+        << "three numbers: " << HZPLOT_VERSION;
+}
 
 TEST(run_sequence, typed_names_are_taken_as_typed) {
     struct {

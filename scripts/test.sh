@@ -24,13 +24,15 @@ finish() {
 }
 trap finish EXIT
 
-# Runs the CTest suite in build folder $2 and adds its counts, read from
+# Runs the CTest suite in build folder $2 (further arguments go to ctest) and
+# adds its counts, read from
 # CTest's own summary ("X% tests passed, N tests failed out of M"). A suite
 # that fails without that summary counts as one failed test.
 run_suite() {
   local name=$1 dir=$2 status=0 counts
+  shift 2
   step=$name
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" | tee "$dir/ctest.log" || status=$?
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" | tee "$dir/ctest.log" || status=$?
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
     "$dir/ctest.log" | tail -n 1)
   if [ -z "$counts" ]; then
@@ -79,6 +81,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=O
   -DHZPLOT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$(nproc)"
 run_suite "the sanitizer suite" build-sanitize
+
+# The reading on several threads under ThreadSanitizer.
+step="the thread sanitizer build"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
+  -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target hzplot pipeline_tests
+run_suite "the thread sanitizer suite" build-tsan -R '^pipeline\.'
 
 # A minute of fuzzing the reader, the conversion and the display, from the
 # seed corpus; a crash, a sanitizer report or a hang fails the run.

@@ -3,8 +3,18 @@
 // and reported when the listing is closed, so that no loss goes unnoticed.
 #pragma once
 
-// Creates (or empties) the listing; false if it cannot be opened.
-bool listing_open(const char* name);
+#include <cstdio>
+
+enum listing_opening {
+    listing_opened,
+    listing_not_opened,  // the name cannot be opened for writing
+    listing_is_input     // the name is the file input (another spelling, a link): refused
+};
+
+// Creates (or empties) the listing. A name that is the open file input (the
+// horizon file, by device and inode) is refused before anything is emptied;
+// input may be null.
+listing_opening listing_open(const char* name, FILE* input);
 
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
@@ -15,6 +25,13 @@ void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 bool listing_close();
 const char* listing_failure();
 
-// On a floating-point stop: pushes what has been written to the file, and says
-// so on the error stream if even that fails.
-void listing_keep_on_stop();
+// Pushes the lines gathered so far to the file (the function handed to
+// keep_output_with while the listing is open). When the run ends right after
+// (run_ends), a failed write is said on the error stream, as the close would.
+void listing_keep(bool run_ends);
+
+// For a signal handler, which may call it at any point of the run: writes the
+// whole lines gathered so far with write(2) and returns the number of lines
+// the listing holds; -1 when no listing file is open. Async-signal-safe, and
+// called once: the listing is closed to everything else afterwards.
+long listing_write_on_signal();

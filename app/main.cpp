@@ -12,6 +12,7 @@
 
 #include "app/record_loop.h"
 #include "app/signals.h"
+#include "app/stamp_time.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         std::fputs("No graphics hardware detected !\n", stderr);
         return status_failed;
     }
+    if (!set_stamp_time()) return status_failed;
     graph_set_source(argv[1]);
     graph_keep_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");

@@ -22,7 +22,8 @@ static char pending[1 << 18];                // lines not yet handed to f2
 static std::atomic<size_t> pending_size{0};  // bytes of whole lines in pending
 static std::atomic<int> listing_fd{-1};      // f2's descriptor, -1 while no listing file is open
 static std::atomic<bool> flushing{false};    // a flush is handing pending to f2
-static long flushed_lines = 0;               // lines handed to f2
+static long listed_lines = 0;                // lines added to pending since the listing opened
+static long flushed_lines = 0;               // of them, the lines handed to f2
 static int write_errno = 0;  // errno of the first failed write, 0 while all went well
 
 static void note_failure() {
@@ -50,27 +51,31 @@ static void flush_pending() {
     if (size == 0) return;
     signals_held held;
     if (std::fwrite(pending, 1, size, f2) != size) note_failure();
-    flushed_lines += std::count(pending, pending + size, '\n');
+    flushed_lines = listed_lines;
     pending_size.store(0, std::memory_order_relaxed);
 }
 
 // Room for one more line of any kind.
 static char* line_space() {
-    if (sizeof pending - pending_size.load(std::memory_order_relaxed) < 2 * fixed3_max_length + 4)
+    size_t size = pending_size.load(std::memory_order_relaxed);
+    if (sizeof pending - size < 2 * fixed3_max_length + 4) {
         flush_pending();
-    return pending + pending_size.load(std::memory_order_relaxed);
+        size = 0;
+    }
+    return pending + size;
 }
 
-// The line of length bytes written at line_space() is whole.
-static void add_line(size_t length) {
-    pending_size.store(pending_size.load(std::memory_order_relaxed) + length,
-                       std::memory_order_release);
+// The line written at line_space() is whole up to end.
+static void add_line(const char* end) {
+    ++listed_lines;
+    pending_size.store(static_cast<size_t>(end - pending), std::memory_order_release);
 }
 
 static void add_text(const char* text) {
     size_t length = std::strlen(text);
-    std::memcpy(line_space(), text, length);
-    add_line(length);
+    char* start = line_space();
+    std::memcpy(start, text, length);
+    add_line(start + length);
 }
 
 static bool same_file(int fd, FILE* other) {
@@ -81,7 +86,7 @@ static bool same_file(int fd, FILE* other) {
 
 listing_opening listing_open(const char* name, FILE* input) {
     pending_size = 0;
-    flushed_lines = 0;
+    listed_lines = flushed_lines = 0;
     write_errno = 0;
     // Opened without O_TRUNC, so that a name that turns out to be the input
     // is refused before it is emptied.
@@ -114,7 +119,7 @@ void listing_point(double position, double vertical) {
     *p++ = ' ';
     p = format_fixed3(p, vertical);
     *p++ = '\n';
-    add_line(static_cast<size_t>(p - start));
+    add_line(p);
 }
 
 bool listing_close() {

@@ -15,6 +15,8 @@
 
 #include "app/pipeline.h"
 #include "app/record_loop.h"
+#include "app/signals.h"
+#include "app/stamp_time.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
@@ -80,12 +82,15 @@ static int print_version() {
 }
 
 // Reads the listing file name typed at the prompt: the whole line without its
-// line end (a carriage return before it is dropped too), blanks kept.
-static char* read_listing_name() {
+// line end (a carriage return before it is dropped too), blanks kept. Null at
+// the end of standard input, or when reading it failed (*read_errno then set).
+static char* read_listing_name(int* read_errno) {
     char* name = nullptr;
     size_t capacity = 0;
+    errno = 0;
     ssize_t length = getline(&name, &capacity, stdin);
     if (length < 0) {
+        *read_errno = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
         std::free(name);
         return nullptr;
     }
@@ -132,6 +137,17 @@ static bool read_pipeline_settings() {
     return true;
 }
 
+// Opens the listing typed at the prompt; false, reported, when it cannot be.
+static bool open_listing(const char* name) {
+    listing_opening opened = listing_open(name, f1);
+    if (opened == listing_opened) return true;
+    std::fprintf(stderr, "\nCan't open %s to write data\n", name);
+    if (opened == listing_is_input)
+        std::fprintf(stderr, "hzplot: the listing \"%s\" would overwrite the horizon file \"%s\"\n",
+                     name, horizon_name);
+    return false;
+}
+
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
@@ -139,6 +155,7 @@ static bool is_directory(FILE* file) {
 
 int main(int argc, char** argv) {
     open_standard_streams();
+    catch_signals();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return print_help();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
@@ -167,17 +184,22 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
         std::fputs("\n\n\tEnter name of output file...\n", stdout);
         std::fflush(stdout);
-        char* name = read_listing_name();
+        int read_errno = 0;
+        char* name = read_listing_name(&read_errno);
         if (name == nullptr) {
-            std::fputs("hzplot: no name for the output file: standard input ended at the prompt\n",
-                       stderr);
+            if (read_errno != 0)
+                std::fprintf(stderr,
+                             "hzplot: no name for the output file: cannot read standard input "
+                             "at the prompt: %s\n",
+                             std::strerror(read_errno));
+            else
+                std::fputs(
+                    "hzplot: no name for the output file: standard input ended at the prompt\n",
+                    stderr);
             return status_failed;
         }
         listing_name = name;
-        if (!listing_open(name)) {
-            std::fprintf(stderr, "\nCan't open %s to write data\n", name);
-            return status_failed;
-        }
+        if (!open_listing(name)) return status_failed;
         output_file = 1;
         graph_keep_file(name, "listing");
     }
@@ -187,6 +209,7 @@ int main(int argc, char** argv) {
         std::fputs("No graphics hardware detected !\n", stderr);
         return status_failed;
     }
+    if (!set_stamp_time()) return status_failed;
     graph_set_source(argv[1]);
     graph_keep_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");

@@ -11,6 +11,8 @@
 #include "app/pipeline.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,7 @@ bool take_block(int64_t b) {
 
     if (!s.unusual) {
         s.text.size = 0;
+        s.text.lines = 0;
         s.text.limit = std::max<size_t>(16 * size, 1 << 20);
         s.lines.clear();
         s.lines.direct = run->direct;
@@ -279,7 +282,16 @@ int64_t claim(std::unique_lock<std::mutex>& hold, bool wait) {
     }
 }
 
+// The pipeline's own threads take no signals: the handler runs on the calling
+// thread, and finds the listing written up to a whole block.
+void hold_signals() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
 void work() {
+    hold_signals();
     ray_start();
     for (;;) {
         int64_t b;
@@ -326,6 +338,7 @@ void finished(int64_t& counter, int64_t b) {
 // The listing's thread: the done blocks' lines to the file in order, beside
 // the drawing, which is the other half of the calling thread's work.
 void list_blocks() {
+    hold_signals();
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
         listing_write(slot_of(b).text);
         finished(run->listed, b);

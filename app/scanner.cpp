@@ -16,7 +16,14 @@
 
 namespace {
 
-constexpr size_t max_token = 256;  // longer tokens are no numbers, and need not be kept whole
+// Tokens up to this length are kept whole; a longer one is read through
+// long_number instead, and only its start is kept for the message.
+constexpr size_t max_token = 256;
+
+// Significant digits a long number keeps: more than the 767 of the longest
+// decimal that lies exactly halfway between two doubles (or floats), so that
+// what is left out can never decide the rounding but by being nonzero.
+constexpr size_t kept_digits = 800;
 
 constexpr size_t block_size = 1 << 16;
 
@@ -33,6 +40,125 @@ const char* token_end = "";    //   ran across the end of a block
 size_t token_length = 0;       // its full length, which may exceed max_token
 char carry[max_token + 1];     // a token that ran across the end of a block
 char message_text[96];         // scan_token_for_message's result
+
+// A decimal token longer than max_token, reduced as it is read to one of
+// bounded length with the same rounding in every precision: its first
+// kept_digits significant digits, a 1 after them in place of any nonzero
+// digits left out, and the power of ten adjusted for the digits left out.
+struct long_decimal {
+    enum part : unsigned char { sign, whole, fraction, exponent_sign, exponent };
+    part at;                 // the part the next byte belongs to
+    bool valid;              // every byte so far fits a decimal number
+    bool negative;           // a leading '-'
+    bool any_digit;          // a digit before the exponent
+    bool exponent_digit;     // a digit in the exponent
+    bool exponent_negative;  // a '-' after the e
+    bool dropped_nonzero;    // a nonzero significant digit beyond kept_digits
+    size_t count;            // significant digits kept
+    int64_t scale;           // the value is digits * 10^(scale +- exponent_value)
+    int64_t exponent_value;  // the exponent as written, held below exponent_limit
+    char digits[kept_digits];
+};
+constexpr int64_t exponent_limit = 1'000'000'000'000;  // far beyond every range, and no overflow
+long_decimal long_number;
+char long_text[kept_digits + 32];  // the reduced token: digits, then "e" and the power of ten
+
+void long_start() {
+    long_number.at = long_decimal::sign;
+    long_number.valid = true;
+    long_number.negative = long_number.any_digit = long_number.exponent_digit = false;
+    long_number.exponent_negative = long_number.dropped_nonzero = false;
+    long_number.count = 0;
+    long_number.scale = long_number.exponent_value = 0;
+}
+
+void long_digit(char c, bool in_fraction) {
+    long_decimal& n = long_number;
+    n.any_digit = true;
+    if (n.count == 0 && c == '0') {
+        if (in_fraction) --n.scale;  // a leading zero only moves the point
+    } else if (n.count < kept_digits) {
+        n.digits[n.count++] = c;
+        if (in_fraction) --n.scale;
+    } else {
+        n.dropped_nonzero |= c != '0';
+        if (!in_fraction) ++n.scale;
+    }
+}
+
+// Reads more of the token: [+-] digits [. digits] [(e|E) [+-] digits], with a
+// digit before the exponent, as from_chars reads a decimal.
+void long_feed(const char* p, const char* end) {
+    long_decimal& n = long_number;
+    for (; p < end && n.valid; ++p) {
+        char c = *p;
+        bool digit = c >= '0' && c <= '9';
+        switch (n.at) {
+            case long_decimal::sign:
+                n.at = long_decimal::whole;
+                if (c == '+' || c == '-') {
+                    n.negative = c == '-';
+                    break;
+                }
+                [[fallthrough]];
+            case long_decimal::whole:
+            case long_decimal::fraction:
+                if (digit) {
+                    long_digit(c, n.at == long_decimal::fraction);
+                } else if (c == '.' && n.at == long_decimal::whole) {
+                    n.at = long_decimal::fraction;
+                } else if ((c == 'e' || c == 'E') && n.any_digit) {
+                    n.at = long_decimal::exponent_sign;
+                } else {
+                    n.valid = false;
+                }
+                break;
+            case long_decimal::exponent_sign:
+                n.at = long_decimal::exponent;
+                if (c == '+' || c == '-') {
+                    n.exponent_negative = c == '-';
+                    break;
+                }
+                [[fallthrough]];
+            case long_decimal::exponent:
+                if (!digit) {
+                    n.valid = false;
+                    break;
+                }
+                n.exponent_digit = true;
+                n.exponent_value = std::min(n.exponent_value * 10 + (c - '0'), exponent_limit);
+                break;
+        }
+    }
+}
+
+// The token read is a whole decimal number.
+bool long_complete() {
+    const long_decimal& n = long_number;
+    return n.valid && n.any_digit && n.at != long_decimal::exponent_sign &&
+           (n.at != long_decimal::exponent || n.exponent_digit);
+}
+
+// The reduced token in long_text, without its sign; returns its end.
+const char* long_reduced() {
+    const long_decimal& n = long_number;
+    char* p = long_text;
+    if (n.count == 0) {
+        *p++ = '0';
+        return p;
+    }
+    std::memcpy(p, n.digits, n.count);
+    p += n.count;
+    int64_t power = n.scale + (n.exponent_negative ? -n.exponent_value : n.exponent_value);
+    if (n.dropped_nonzero) {
+        *p++ = '1';
+        --power;
+    }
+    // Beyond these, every value has long left the range of a double either way.
+    power = std::clamp<int64_t>(power, -99'999'999, 99'999'999);
+    p += std::snprintf(p, 16, "e%lld", static_cast<long long>(power));
+    return p;
+}
 
 // What a byte is to the scanner.
 enum : unsigned char { token_byte, space_byte, line_end_byte, ctrl_z_byte };
@@ -72,10 +198,12 @@ bool fill_block() {
 }
 
 // A token that reaches the end of its block, gathered in carry as the next
-// blocks are read (at most max_token bytes of it are kept).
+// blocks are read (at most max_token bytes of it are kept), and read as a long
+// number on the way.
 void carry_on(size_t start) {
     size_t kept = 0;
     token_length = 0;
+    long_start();
     for (size_t from = start;; from = 0) {
         size_t i = from;
         while (i < block_end && class_of(block[i]) == token_byte) ++i;
@@ -83,12 +211,14 @@ void carry_on(size_t start) {
         std::memcpy(carry + kept, block + from, take);
         kept += take;
         token_length += i - from;
+        long_feed(block + from, block + i);
         block_pos = i;
         if (i < block_end) {
             if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
             break;
         }
-        if (token_length > max_token) break;  // surely no number; the rest is never read
+        // A long token that is no number is not read to its end.
+        if (token_length > max_token && !long_number.valid) break;
         if (!fill_block()) break;
     }
     token_begin = carry;
@@ -112,6 +242,14 @@ bool skip_space() {
     return true;
 }
 
+// A token that lies within its block and is longer than max_token is read as
+// a long number.
+void read_if_long() {
+    if (token_length <= max_token) return;
+    long_start();
+    long_feed(token_begin, token_end);
+}
+
 // Finds the next token; false at the end of the data.
 bool next_token() {
     if (!skip_space()) return false;
@@ -127,13 +265,22 @@ bool next_token() {
     token_begin = block + start;
     token_end = block + i;
     token_length = i - start;
+    read_if_long();
     return true;
 }
 
 // The digits after an optional sign, with the sign; false when the token
-// cannot be a decimal number at all ("inf", "nan", a word, a lone sign).
-bool split_sign(const char** digits, bool* negative) {
-    if (token_length > max_token) return false;
+// cannot be a decimal number at all ("inf", "nan", a word, a lone sign). For a
+// long token, its reduced form.
+bool split_sign(const char** digits, const char** end, bool* negative) {
+    if (token_length > max_token) {
+        if (!long_complete()) return false;
+        *negative = long_number.negative;
+        *digits = long_text;
+        *end = long_reduced();
+        return true;
+    }
+    *end = token_end;
     const char* p = token_begin;
     *negative = false;
     if (p < token_end && (*p == '+' || *p == '-')) {
@@ -220,16 +367,17 @@ template <typename real>
 scan_result scan_real(real* value) {
     if (!next_token()) return scan_end_of_data;
     const char* digits;
+    const char* end;
     bool negative;
-    if (!split_sign(&digits, &negative)) return scan_not_a_number;
+    if (!split_sign(&digits, &end, &negative)) return scan_not_a_number;
     real v{};
-    auto [ptr, ec] = std::from_chars(digits, token_end, v, std::chars_format::general);
-    if (ptr != token_end) return scan_not_a_number;
+    auto [ptr, ec] = std::from_chars(digits, end, v, std::chars_format::general);
+    if (ptr != end) return scan_not_a_number;
     if (ec == std::errc::result_out_of_range) {
         // Beyond the range, or so small that it underflows: strto* tells which,
         // and gives the correctly rounded subnormal or zero for the latter.
-        char text[max_token + 1];
-        size_t length = static_cast<size_t>(token_end - digits);
+        char text[std::max(max_token, sizeof long_text) + 1];
+        size_t length = static_cast<size_t>(end - digits);
         std::memcpy(text, digits, length);
         text[length] = '\0';
         if constexpr (sizeof(real) == sizeof(float))
@@ -302,16 +450,30 @@ scan_result scan_code(int32_t* value) {
     while (p < end && class_of(*p) == token_byte) ++p;
     if (p < end) {
         take_token(start, p);
+        read_if_long();
     } else {
         next_token();
     }
-    const char* digits;
     bool negative;
-    if (!split_sign(&digits, &negative)) return scan_not_a_number;
     int32_t magnitude = 0;
-    for (p = digits; p < token_end; ++p) {
-        if (*p < '0' || *p > '9') return scan_not_a_number;
-        if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
+    if (token_length > max_token) {
+        // Only leading zeros make a long integer one of the record codes.
+        const long_decimal& n = long_number;
+        if (!long_complete() || n.at != long_decimal::whole) return scan_not_a_number;
+        negative = n.negative;
+        if (n.count + static_cast<size_t>(n.scale) > 5) {
+            magnitude = 32769;
+        } else {
+            for (size_t i = 0; i < n.count; ++i) magnitude = magnitude * 10 + (n.digits[i] - '0');
+        }
+    } else {
+        const char* digits;
+        const char* digits_end;
+        if (!split_sign(&digits, &digits_end, &negative)) return scan_not_a_number;
+        for (p = digits; p < digits_end; ++p) {
+            if (*p < '0' || *p > '9') return scan_not_a_number;
+            if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
+        }
     }
     int32_t v = negative ? -magnitude : magnitude;
     *value = (v < -32768 || v > 32767) ? 32768 : v;

@@ -2,7 +2,8 @@
 // read in large blocks. A carriage return counts as white space, a Ctrl-Z ends
 // the data as the end of the file does. Every token must be a whole number
 // token: "1.5abc", "inf", "nan", "0x10" and values beyond the range of the
-// target type are not numbers.
+// target type are not numbers. Numbers may have any number of digits; they
+// are read in a fixed amount of memory and rounded correctly all the same.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/keep_output.h"
 #include "core/run_exit.h"
 
 void fp_stop_raised() {
@@ -16,21 +17,18 @@ void fp_stop_raised() {
 
 thread_local bool fp_ahead = false;
 
-static void (*keep_on_stop)() = nullptr;  // set by fp_stop_keep
-
-void fp_stop_keep(void (*keep)()) { keep_on_stop = keep; }
-
 void fp_stop_domain() { fp_stop("Domain"); }
 
 void fp_range_error(const char* function_name) {
     if (fp_ahead) throw fp_unusual{};
+    keep_output(false);
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
     std::feclearexcept(FE_OVERFLOW);
 }
 
 void fp_stop(const char* what) {
     if (fp_ahead) throw fp_unusual{};
-    if (keep_on_stop != nullptr) keep_on_stop();
+    keep_output(true);
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
     end_run_now(1);

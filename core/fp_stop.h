@@ -57,11 +57,12 @@ inline double stored(double v) {
 [[noreturn]] void fp_stop_domain();
 
 // Writes "NAME: OVERFLOW error" for exp, sinh or cosh whose result left the
-// double range; the caller then carries on with the largest finite double.
+// double range, after keep_output(false); the caller then carries on with the
+// largest finite double.
 void fp_range_error(const char* function_name);
 
-// Ends the run with "Floating point error: WHAT.", status 1, after calling
-// the function given to fp_stop_keep.
+// Ends the run with "Floating point error: WHAT.", status 1, after
+// keep_output(true), so that every listing line written before the stop is kept.
 [[noreturn]] void fp_stop(const char* what);
 
 // On a thread that converts ahead of the run, where nothing may be said or
@@ -69,7 +70,3 @@ void fp_range_error(const char* function_name);
 // work in hand is done again on the run's own path, which says it.
 extern thread_local bool fp_ahead;
 struct fp_unusual {};
-
-// What a stop pushes out before the run ends: the listing hands over its
-// flush when it opens, so that every line written before the stop is kept.
-void fp_stop_keep(void (*keep)());

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "display/colours.h"
@@ -14,16 +13,12 @@ void box_draw() {
     lineto(view.left, view.top);
 }
 
-// The time to stamp: SOURCE_DATE_EPOCH (seconds since 1970, shown as UTC) when
-// it is set, so that the same input gives the same image; otherwise the local
-// clock.
+// The time to stamp: stamp_epoch, shown as UTC, when it is given, so that the
+// same input gives the same image; otherwise the local clock.
 static bool stamp_time(std::tm* when) {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-    if (epoch != nullptr && *epoch != '\0') {
-        char* end;
-        long long seconds = std::strtoll(epoch, &end, 10);
-        std::time_t t = static_cast<std::time_t>(seconds);
-        if (*end == '\0' && gmtime_r(&t, when) != nullptr) return true;
+    if (stamp_epoch >= 0) {
+        std::time_t t = static_cast<std::time_t>(stamp_epoch);
+        return gmtime_r(&t, when) != nullptr;
     }
     std::time_t now = std::time(nullptr);
     return localtime_r(&now, when) != nullptr;

@@ -1,26 +1,59 @@
 #include "listing/listing.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/fp_stop.h"
+#include "core/keep_output.h"
 #include "core/run_state.h"
 #include "listing/fixed3.h"
 
-static char pending[1 << 18];  // lines not yet handed to f2
-static size_t pending_size = 0;
+// A signal handler may read pending at any moment (listing_write_on_signal):
+// pending_size only ever counts whole lines, stored after the line's bytes,
+// and the flush, which empties pending, runs with the signals blocked.
+static char pending[1 << 18];                // lines not yet handed to f2
+static std::atomic<size_t> pending_size{0};  // bytes of whole lines in pending
+static std::atomic<int> listing_fd{-1};      // f2's descriptor, -1 while no listing file is open
+static std::atomic<bool> flushing{false};    // a flush is handing pending to f2
+static long listed_lines = 0;                // lines added to pending since the listing opened
+static long flushed_lines = 0;               // lines handed to f2
 static int write_errno = 0;  // errno of the first failed write, 0 while all went well
 
 static void note_failure() {
     if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;
 }
 
+// Holds off the signals while pending and the file change hands. A library
+// thread that takes a signal meanwhile waits for the flushing flag instead.
+struct signals_held {
+    sigset_t before;
+    signals_held() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        flushing.store(true);
+    }
+    ~signals_held() {
+        flushing.store(false);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+};
+
 static void flush_pending() {
-    if (pending_size != 0 && std::fwrite(pending, 1, pending_size, f2) != pending_size)
-        note_failure();
-    pending_size = 0;
+    size_t size = pending_size.load(std::memory_order_relaxed);
+    if (size == 0) return;
+    signals_held held;
+    if (std::fwrite(pending, 1, size, f2) != size) note_failure();
+    flushed_lines = listed_lines;
+    pending_size.store(0, std::memory_order_relaxed);
 }
 
 thread_local listing_text* listing_into = nullptr;
@@ -37,39 +70,72 @@ static char* line_space() {
         }
         return text->bytes.data() + text->size;
     }
-    if (sizeof pending - pending_size < longest_line) flush_pending();
-    return pending + pending_size;
+    size_t size = pending_size.load(std::memory_order_relaxed);
+    if (sizeof pending - size < longest_line) {
+        flush_pending();
+        size = 0;
+    }
+    return pending + size;
 }
 
-// The line at line_space() ends at end.
-static void line_written(const char* end) {
-    if (listing_text* text = listing_into)
+// The line written at line_space() is whole up to end.
+static void add_line(const char* end) {
+    if (listing_text* text = listing_into) {
         text->size = static_cast<size_t>(end - text->bytes.data());
-    else
-        pending_size = static_cast<size_t>(end - pending);
+        ++text->lines;
+        return;
+    }
+    ++listed_lines;
+    pending_size.store(static_cast<size_t>(end - pending), std::memory_order_release);
 }
 
 static void add_text(const char* text) {
     size_t length = std::strlen(text);
     char* start = line_space();
     std::memcpy(start, text, length);
-    line_written(start + length);
+    add_line(start + length);
 }
 
 void listing_write(const listing_text& text) {
     flush_pending();
-    if (text.size != 0 && std::fwrite(text.bytes.data(), 1, text.size, f2) != text.size)
-        note_failure();
+    if (text.size == 0) return;
+    signals_held held;
+    // A signal handler on another thread takes listing_fd first, then waits
+    // while a write is under way: this block is written whole or not at all.
+    if (listing_fd.load() < 0) return;
+    if (std::fwrite(text.bytes.data(), 1, text.size, f2) != text.size) note_failure();
+    flushed_lines += text.lines;
+    listed_lines += text.lines;
 }
 
-bool listing_open(const char* name) {
-    f2 = std::fopen(name, "w");
+static bool same_file(int fd, FILE* other) {
+    struct stat a, b;
+    return other != nullptr && fstat(fd, &a) == 0 && fstat(fileno(other), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+listing_opening listing_open(const char* name, FILE* input) {
     pending_size = 0;
+    listed_lines = flushed_lines = 0;
     write_errno = 0;
-    if (f2 == nullptr) return false;
-    fp_stop_keep(listing_keep_on_stop);
+    // Opened without O_TRUNC, so that a name that turns out to be the input
+    // is refused before it is emptied.
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return listing_not_opened;
+    if (same_file(fd, input)) {
+        ::close(fd);
+        return listing_is_input;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) ||
+        (f2 = fdopen(fd, "w")) == nullptr) {
+        ::close(fd);
+        return listing_not_opened;
+    }
+    keep_output_with(listing_keep);
     std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
-    return true;
+    listing_fd = fd;
+    return listing_opened;
 }
 
 void listing_separator() { add_text("0  0  0.0\n"); }
@@ -83,24 +149,47 @@ void listing_point(double position, double vertical) {
     *p++ = ' ';
     p = format_fixed3(p, vertical);
     *p++ = '\n';
-    line_written(p);
+    add_line(p);
 }
 
 bool listing_close() {
     flush_pending();
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
-    if (std::fclose(f2) != 0) note_failure();
-    f2 = nullptr;
+    {
+        signals_held held;
+        listing_fd = -1;
+        if (std::fclose(f2) != 0) note_failure();
+        f2 = nullptr;
+    }
+    keep_output_with(nullptr);
     return write_errno == 0;
 }
 
 const char* listing_failure() { return std::strerror(write_errno); }
 
-void listing_keep_on_stop() {
+void listing_keep(bool run_ends) {
     if (f2 == nullptr) return;
     flush_pending();
     if (std::fflush(f2) != 0) note_failure();
-    if (write_errno != 0)
+    if (run_ends && write_errno != 0)
         std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
                      listing_failure());
+}
+
+long listing_write_on_signal() {
+    int fd = listing_fd.exchange(-1);
+    if (fd < 0) return -1;
+    while (flushing.load()) {
+    }
+    size_t size = pending_size.load(std::memory_order_acquire);
+    long lines = flushed_lines + std::count(pending, pending + size, '\n');
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, pending + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return lines;
 }

@@ -4,10 +4,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
-// Creates (or empties) the listing; false if it cannot be opened.
-bool listing_open(const char* name);
+enum listing_opening {
+    listing_opened,
+    listing_not_opened,  // the name cannot be opened for writing
+    listing_is_input     // the name is the file input (another spelling, a link): refused
+};
+
+// Creates (or empties) the listing. A name that is the open file input (the
+// horizon file, by device and inode) is refused before anything is emptied;
+// input may be null.
+listing_opening listing_open(const char* name, FILE* input);
 
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
@@ -18,15 +27,23 @@ void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 bool listing_close();
 const char* listing_failure();
 
-// On a floating-point stop: pushes what has been written to the file, and says
-// so on the error stream if even that fails.
-void listing_keep_on_stop();
+// Pushes the lines gathered so far to the file (the function handed to
+// keep_output_with while the listing is open). When the run ends right after
+// (run_ends), a failed write is said on the error stream, as the close would.
+void listing_keep(bool run_ends);
+
+// For a signal handler, which may call it at any point of the run: writes the
+// whole lines gathered so far with write(2) and returns the number of lines
+// the listing holds; -1 when no listing file is open. Async-signal-safe, and
+// called once: the listing is closed to everything else afterwards.
+long listing_write_on_signal();
 
 // Lines kept in memory instead of the file, for a thread that converts ahead
 // of the run; listing_write hands them to the file in their turn.
 struct listing_text {
     std::vector<char> bytes;  // the first size bytes are lines
     size_t size = 0;
+    long lines = 0;
     size_t limit = 0;  // bytes it may grow to, 0: any; beyond, a line throws fp_unusual
 };
 
@@ -35,5 +52,5 @@ extern thread_local listing_text* listing_into;
 
 // Adds the lines kept in text to the file's, as if written here and now. It
 // may run on another thread than the one that writes the other lines, but
-// never at the same time.
+// never at the same time; after listing_write_on_signal it writes nothing.
 void listing_write(const listing_text& text);

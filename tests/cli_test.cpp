@@ -1,6 +1,8 @@
 // The command line and the run sequence, through the built program: exact
 // bytes on both streams and the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -201,6 +203,71 @@ TEST(run_sequence, closed_standard_input_is_a_clear_error_at_the_prompt) {
     run_result r = run_hzplot({example, "-t", "-o"}, {.directory = dir, .close_input = true});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hzplot: no name for the output file: standard input ended at the prompt\n");
+}
+
+// A read error at the prompt is no end of the input: it says why.
+TEST(run_sequence, a_failed_read_at_the_prompt_says_why) {
+    struct {
+        const char* what;
+        int flags;
+        std::string err;
+    } cases[] = {
+        {"standard input a directory", O_RDONLY | O_DIRECTORY, "Is a directory"},
+        {"standard input open only for writing", O_WRONLY, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        const char* path = (c.flags & O_DIRECTORY) != 0 ? "/" : "/dev/null";
+        int flags = c.flags;
+        run_result r = run_hzplot({example, "-t", "-o"}, {.in_child = [path, flags] {
+                                      int fd = open(path, flags);
+                                      if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+                                  }});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(
+            r.err,
+            "hzplot: no name for the output file: cannot read standard input at the prompt: " +
+                c.err + "\n")
+            << c.what;
+    }
+}
+
+// SOURCE_DATE_EPOCH is whole seconds in digits, up to the end of 9999;
+// anything else fails the run at graphics start-up.
+TEST(run_sequence, source_date_epoch_is_checked) {
+    struct {
+        std::string value;
+        bool accepted;
+    } cases[] = {
+        {"", true},  // the clock
+        {"0", true},
+        {"253402300799", true},  // 9999-12-31 23:59:59 UTC
+        {"253402300800", false},
+        {"67768036191676799", false},
+        {"12345678901234567890", false},
+        {"99999999999999999999999999", false},
+        {"abc", false},
+        {"12abc", false},
+        {"1e9", false},
+        {"-1", false},
+        {"+5", false},
+        {" 5", false},
+        {"5 ", false},
+    };
+    for (const auto& c : cases) {
+        std::string dir = make_temp_dir();
+        run_result r = run_hzplot(
+            {example, "-t", "-o"},
+            {.input = "out.lst\n", .env = {{"SOURCE_DATE_EPOCH", c.value}}, .directory = dir});
+        std::string err = c.accepted ? ""
+                                     : "hzplot: SOURCE_DATE_EPOCH \"" + c.value +
+                                           "\" is not a time the date stamp can show: give whole "
+                                           "seconds since 1970 in digits, at most 253402300799 "
+                                           "(the end of 9999 UTC), or leave it empty for the "
+                                           "clock\n";
+        EXPECT_EQ(r.err, err) << c.value;
+        EXPECT_EQ(r.status, c.accepted ? 0 : 1) << c.value;
+        EXPECT_EQ(read_file(dir + "/out.lst").empty(), !c.accepted) << c.value;
+    }
 }
 
 TEST(run_sequence, a_listing_that_cannot_be_written_is_reported) {

@@ -29,7 +29,7 @@ void set_modes(int16_t m, int16_t u, int16_t t) {
 void open_screen(const char* size = "640x480") {
     setenv("HZPLOT_DEVICE", "memory", 1);
     setenv("HZPLOT_SCREEN", size, 1);
-    setenv("SOURCE_DATE_EPOCH", "668164023", 1);  // Tue Mar 05 09:07:03 1991 UTC
+    stamp_epoch = 668164023;  // Tue Mar 05 09:07:03 1991 UTC
     int16_t driver, mode;
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
@@ -116,6 +116,15 @@ TEST(frame, date_stamp_at_20_40_with_its_line_end_glyph) {
     open_plot();
     expect_text(20, 40, "Tue Mar 05 09:07:03 1991\n");
     EXPECT_EQ(getx(), 220);  // 25 cells from column 20
+    closegraph();
+}
+
+TEST(frame, date_stamp_of_the_last_second_of_9999) {
+    set_modes(1, 0, 0);
+    open_screen();
+    stamp_epoch = 253402300799;
+    set_screen(0, 5, 10, 4);
+    expect_text(20, 40, "Fri Dec 31 23:59:59 9999\n");
     closegraph();
 }
 

@@ -5,10 +5,14 @@
 #include "app/pipeline.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/record_loop.h"
@@ -139,7 +143,7 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     output_file = 1;
     horizon_name = path.c_str();
     const std::string listing = path + ".lst";
-    EXPECT_TRUE(listing_open(listing.c_str()));
+    EXPECT_EQ(listing_open(listing.c_str(), nullptr), listing_opened);
     f1 = std::fopen(path.c_str(), "r");
     pipeline_threads = threads;
     pipeline_block_size = block_size;
@@ -164,6 +168,49 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
     EXPECT_EQ(listing_of(path, 4, 61), serial);
     const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
     EXPECT_EQ(pipeline_blocks_taken, blocks);
+}
+
+// A signal while the threads read: the listing holds whole lines, the first
+// lines of the complete listing, and the message counts them.
+TEST(pipeline, a_signal_leaves_whole_lines_and_counts_them) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(31, 400000, "-1 0 0\n"));
+    const std::vector<std::string> args{"h.hor", "-m", "-o"};
+    const run_options serial_run{.input = "out.lst\n",
+                                 .env = {{"HZPLOT_THREADS", "1"}},
+                                 .directory = dir,
+                                 .timeout_seconds = 60};
+    ASSERT_EQ(run_hzplot(args, serial_run).status, 0);
+    const std::string complete = read_file(dir + "/out.lst");
+    std::remove((dir + "/out.lst").c_str());
+    for (int delay_ms : {2, 10, 20}) {
+        run_result r =
+            run_hzplot(args, {.input = "out.lst\n",
+                              .env = {{"HZPLOT_THREADS", "4"}},
+                              .directory = dir,
+                              .timeout_seconds = 60,
+                              .while_running = [&](pid_t pid) {
+                                  // From when the listing is open: the message counts its lines.
+                                  for (int i = 0; i < 5000 && !file_exists(dir + "/out.lst"); ++i)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+                                  kill(pid, SIGTERM);
+                              }});
+        const std::string listing = read_file(dir + "/out.lst");
+        std::remove((dir + "/out.lst").c_str());
+        if (r.status == 0) continue;  // done before the signal came
+        EXPECT_EQ(r.status, 128 + SIGTERM) << delay_ms << " ms: " << r.err;
+        EXPECT_TRUE(listing.empty() || listing.back() == '\n') << delay_ms << " ms";
+        EXPECT_EQ(complete.compare(0, listing.size(), listing), 0) << delay_ms << " ms";
+        const long lines = std::count(listing.begin(), listing.end(), '\n');
+        if (r.err == "hzplot: stopped by SIGTERM\n") {  // before the listing was fully open
+            EXPECT_EQ(lines, 0);
+        } else {
+            EXPECT_EQ(r.err, "hzplot: stopped by SIGTERM; the listing \"out.lst\" is incomplete: " +
+                                 std::to_string(lines) + " lines\n")
+                << delay_ms << " ms";
+        }
+    }
 }
 
 TEST(pipeline, threads_setting_must_be_a_positive_whole_number) {

@@ -18,7 +18,7 @@ namespace {
 void open_plot() {
     setenv("HZPLOT_DEVICE", "memory", 1);
     setenv("HZPLOT_SCREEN", "640x480", 1);
-    setenv("SOURCE_DATE_EPOCH", "668164023", 1);
+    stamp_epoch = 668164023;
     int16_t driver, mode;
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 run_result run_hzplot(const std::vector<std::string>& args, const run_options& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -32,6 +33,12 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+        // The program gets the signal dispositions a shell gives it, whatever
+        // this test program set for itself.
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         setenv("HZPLOT_DEVICE", "memory", 1);  // tests choose another device explicitly
         unsetenv("HZPLOT_SCREEN");
         unsetenv("HZPLOT_THREADS");
@@ -39,6 +46,7 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
         unsetenv("DISPLAY");  // "auto" is the image file, even on a desktop
         unsetenv("WAYLAND_DISPLAY");
         setenv("SOURCE_DATE_EPOCH", "668164023", 1);  // Tue Mar 05 09:07:03 1991
+        if (options.in_child) options.in_child();
         for (const auto& [name, value] : options.env) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -59,13 +67,21 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
     close(err_pipe[1]);
     signal(SIGPIPE, SIG_IGN);
 
+    std::thread watcher;
+    if (options.while_running) watcher = std::thread(options.while_running, pid);
+
     run_result result;
     size_t written = 0;
     int in_fd = in_pipe[1];
-    if (options.input.empty()) {
-        close(in_fd);
+    int kept_in_fd = -1;  // standard input written to the end but kept open
+    auto input_done = [&] {
+        if (options.keep_input_open)
+            kept_in_fd = in_fd;
+        else
+            close(in_fd);
         in_fd = -1;
-    }
+    };
+    if (options.input.empty()) input_done();
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(static_cast<long>(options.timeout_seconds * 1000));
     bool out_open = true, err_open = true;
@@ -90,10 +106,7 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
                 ssize_t w =
                     write(in_fd, options.input.data() + written, options.input.size() - written);
                 if (w > 0) written += static_cast<size_t>(w);
-                if (w < 0 || written == options.input.size()) {
-                    close(in_fd);
-                    in_fd = -1;
-                }
+                if (w < 0 || written == options.input.size()) input_done();
                 continue;
             }
             char buffer[65536];
@@ -111,6 +124,8 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
     close(err_pipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (kept_in_fd >= 0) close(kept_in_fd);
+    if (watcher.joinable()) watcher.join();
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -3,6 +3,9 @@
 // exit status.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +22,13 @@ struct run_options {
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
     std::string directory;                                 // working directory, "" = current
     double timeout_seconds = 20;
-    bool close_input = false;  // start with standard input closed instead of a pipe
+    bool close_input = false;      // start with standard input closed instead of a pipe
+    bool keep_input_open = false;  // standard input does not end until the program does
+    // Runs in the child just before the program starts, to rearrange its streams.
+    std::function<void()> in_child;
+    // Runs on a thread of its own while the program runs (to signal it, say);
+    // the run's streams are collected meanwhile. It must return by itself.
+    std::function<void(pid_t)> while_running;
 };
 
 run_result run_hzplot(const std::vector<std::string>& args, const run_options& options = {});

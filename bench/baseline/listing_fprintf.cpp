@@ -1,10 +1,13 @@
 // The baseline's listing: app/listing.cpp as of commit 9dfb0c7, one fprintf per
-// line. Keep it as it is: it is what hzplot is measured against.
+// line. Keep its writing as it is: it is what hzplot is measured against (the
+// refusal of the input as the listing and the keeping are the program's own).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/fp_stop.h"
+#include "core/keep_output.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 
@@ -15,12 +18,16 @@ static void note_write(int result) {
     if (result < 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
 }
 
-bool listing_open(const char* name) {
+listing_opening listing_open(const char* name, FILE* input) {
+    struct stat a, b;
+    if (input != nullptr && stat(name, &a) == 0 && fstat(fileno(input), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return listing_is_input;
     f2 = std::fopen(name, "w");
-    if (f2 == nullptr) return false;
-    fp_stop_keep(listing_keep_on_stop);
+    if (f2 == nullptr) return listing_not_opened;
+    keep_output_with(listing_keep);
     std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
-    return true;
+    return listing_opened;
 }
 
 void listing_separator() { note_write(std::fprintf(f2, "%d  %d  %1.1f\n", 0, 0, 0.0)); }
@@ -40,10 +47,12 @@ bool listing_close() {
 
 const char* listing_failure() { return std::strerror(write_errno); }
 
-void listing_keep_on_stop() {
+void listing_keep(bool run_ends) {
     if (f2 == nullptr) return;
     if (std::fflush(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
-    if (write_errno != 0)
+    if (run_ends && write_errno != 0)
         std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
                      listing_failure());
 }
+
+long listing_write_on_signal() { return -1; }  // the baseline keeps nothing on a signal

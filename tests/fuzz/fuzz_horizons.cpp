@@ -14,6 +14,7 @@
 #include "core/fp_stop.h"
 #include "core/run_exit.h"
 #include "core/run_state.h"
+#include "display/screen.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
 
@@ -25,7 +26,7 @@ void end_run_now(int) { std::longjmp(run_ended, 1); }
 static void start_graphics(bool small) {
     setenv("HZPLOT_DEVICE", "memory", 1);
     setenv("HZPLOT_SCREEN", small ? "320x200" : "640x480", 1);
-    setenv("SOURCE_DATE_EPOCH", "668164023", 1);
+    stamp_epoch = 668164023;
     int16_t driver, mode;
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lseek(fd, 0, SEEK_SET);
     f1 = fdopen(fd, "r");
     output_file = (choice >> 3) & 1;
-    if (output_file && !listing_open("/dev/null")) std::abort();
+    if (output_file && listing_open("/dev/null", nullptr) != listing_opened) std::abort();
     start_graphics((choice >> 4) & 1);
     fp_begin();  // a stop in the run before left its flags behind
 

@@ -1,0 +1,37 @@
+#include "app/stamp_time.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/screen.h"
+
+// 9999-12-31 23:59:59 UTC, the last second a four-digit year shows.
+constexpr int64_t last_stamp_second = 253402300799;
+
+// The seconds of text, or -1 when it is no such number.
+static int64_t stamp_seconds(const char* text) {
+    int64_t seconds = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+        seconds = seconds * 10 + (*p - '0');
+        if (seconds > last_stamp_second) return -1;
+    }
+    return seconds;
+}
+
+bool set_stamp_time() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return true;
+    int64_t seconds = stamp_seconds(text);
+    if (seconds < 0) {
+        std::fprintf(stderr,
+                     "hzplot: SOURCE_DATE_EPOCH \"%s\" is not a time the date stamp can show: "
+                     "give whole seconds since 1970 in digits, at most %lld (the end of 9999 "
+                     "UTC), or leave it empty for the clock\n",
+                     text, static_cast<long long>(last_stamp_second));
+        return false;
+    }
+    stamp_epoch = seconds;
+    return true;
+}

@@ -241,6 +241,10 @@ struct window_device final : device {
         sdl_used = true;
         // Ctrl-C and kill keep their usual effect instead of becoming window events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's pixels go to the server as an image (shared memory
+        // where it can), never through OpenGL: a GL driver is large, needs
+        // much address space and, short of it, can crash the process.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const std::vector<const char*> drivers = video_drivers();
         if (drivers.empty()) {
             reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";

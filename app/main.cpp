@@ -61,6 +61,9 @@ static void open_standard_streams() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
 }
 
+// What the graphics layer has to tell the user.
+static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
+
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
@@ -68,6 +71,9 @@ static bool is_directory(FILE* file) {
 
 int main(int argc, char** argv) {
     open_standard_streams();
+    // Unbuffered, standard input holds nothing beyond what was read: the
+    // window's final wait can ask the descriptor whether a key is there.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     if (argc < 3 || argc > 4) error_msg();
 
     horizon_name = argv[1];
@@ -113,6 +119,7 @@ int main(int argc, char** argv) {
         return status_failed;
     }
     graph_set_source(argv[1]);
+    graph_set_note(say_note);
     graph_keep_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
@@ -150,7 +157,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
     }
 
-    graph_wait_for_user();
+    if (!graph_wait_for_user()) {
+        std::fprintf(stderr, "hzplot: %s\n", graph_error());
+        status = status_failed;
+    }
     closegraph();
     return status;
 }

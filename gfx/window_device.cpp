@@ -381,7 +381,7 @@ struct window_device final : device {
             return;
         x_display = info.info.x11.display;
         x_window = info.info.x11.window;
-        x_watch_display(x_display);
+        x_watch_display(x_display, x_window);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 
@@ -471,7 +471,7 @@ struct window_device final : device {
                     if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
                         event.syswm.msg->msg.x11.event.type == DestroyNotify &&
                         event.syswm.msg->msg.x11.event.xdestroywindow.window == x_window) {
-                        loss_reason = "another program destroyed it";
+                        loss_reason = x_window_destroyed;
                     }
                     break;
                 case SDL_RENDER_DEVICE_RESET:  // the texture is gone

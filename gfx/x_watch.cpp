@@ -16,6 +16,7 @@ decltype(&::XGetWindowAttributes) get_window_attributes = nullptr;
 
 XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, which exits
 Display* watched = nullptr;               // the display whose exit x_watch_display took
+XID watched_window = 0;                   // the window on it
 std::string failure;                      // x_failure(), set by the handlers
 
 int on_io_error(Display* display) {
@@ -30,7 +31,10 @@ int on_io_error(Display* display) {
 void on_io_error_exit(Display*, void*) {}
 
 int on_protocol_error(Display* display, XErrorEvent* error) {
-    if (failure.empty()) {
+    if (failure.empty() && error->resourceid == watched_window &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        failure = x_window_destroyed;
+    } else if (failure.empty()) {
         char text[160] = "";
         get_error_text(display, error->error_code, text, sizeof text);
         failure = std::string("the X server refused a request for the window (") + text + ")";
@@ -70,16 +74,17 @@ bool x_watch_begin(std::string& reason) {
     return true;
 }
 
-void x_watch_display(void* display) {
+void x_watch_display(void* display, unsigned long window) {
+    watched_window = window;
     if (set_io_error_exit_handler == nullptr || display == nullptr) return;
     watched = static_cast<Display*>(display);
     set_io_error_exit_handler(watched, on_io_error_exit, nullptr);
 }
 
 void x_unwatch_display() {
-    if (watched == nullptr) return;
-    if (failure.empty()) set_io_error_exit_handler(watched, nullptr, nullptr);
+    if (watched != nullptr) set_io_error_exit_handler(watched, nullptr, nullptr);
     watched = nullptr;
+    watched_window = 0;
 }
 
 const std::string& x_failure() { return failure; }

@@ -15,14 +15,19 @@ namespace gfx {
 bool x_watch_begin(std::string& reason);
 
 // From now on a lost connection to display (an X Display*) no longer ends the
-// process. Before this call it still does, with Xlib's message: SDL may wait
-// for an event in a loop that a dead connection would never leave (when it
-// shows or hides a window), so call it only once the window is shown.
-void x_watch_display(void* display);
+// process, and a request on window that fails because the window is gone
+// reads as its destruction. Before this call a lost connection still ends the
+// process, with Xlib's message: SDL may wait for an event in a loop that a
+// dead connection would never leave (when it shows or hides a window), so
+// call it only once the window is shown.
+void x_watch_display(void* display, unsigned long window);
 
 // Gives the end of the process back to Xlib for the watched display, before
 // the window is hidden and destroyed.
 void x_unwatch_display();
+
+// What x_failure says when another program destroyed the watched window.
+constexpr const char* x_window_destroyed = "another program destroyed it";
 
 // Why the X connection or a request on it failed; empty while all is well.
 // x_watch_begin empties it.

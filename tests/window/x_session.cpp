@@ -110,6 +110,11 @@ x_server::x_server(int width, int height) {
     display_name = ":" + number;
 }
 
+void x_server::kill_now() {
+    if (pid > 0) stop(pid);
+    pid = -1;
+}
+
 x_server::~x_server() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);

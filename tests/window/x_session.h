@@ -27,6 +27,9 @@ class x_server {
     const std::string& display() const { return display_name; }
     const std::string& failure() const { return why_not; }
 
+    // Ends the server at once, as a crash would; its display name stays.
+    void kill_now();
+
    private:
     pid_t pid = -1;
     std::string display_name;

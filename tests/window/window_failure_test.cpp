@@ -1,0 +1,251 @@
+// The window when its display fails it: the server killed while the program
+// waits or draws, the window killed or destroyed by another client, a display
+// that takes the connection and never answers, too little address space for
+// a graphics driver. Every run ends within its bound, the listing whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+#include "tests/run_binary.h"
+#include "tests/window/window_run.h"
+#include "tests/window/x_session.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+const std::string title = "hzplot - line12.hor";
+
+std::string lost_connection(const std::string& display) {
+    return "hzplot: the window was lost: the connection to the X display " + display +
+           " was lost\n";
+}
+
+TEST(window_failure, the_server_killed_during_the_wait_ends_the_run_at_once) {
+    const std::string directory = directory_with_example();
+    // It hung in one run of five: a few runs make a return of the fault likely to show.
+    for (int run_number = 0; run_number < 4; ++run_number) {
+        SCOPED_TRACE("run " + std::to_string(run_number));
+        x_server server(800, 600);
+        if (server.display().empty()) GTEST_SKIP() << server.failure();
+        child_process run(hzplot_command({"line12.hor", "-m"}),
+                          window_environment(server.display()), directory);
+        ASSERT_TRUE(find_window(server.display(), run, title)) << run.err();
+        server.kill_now();
+        EXPECT_EQ(run.wait_for_exit(2), 1);
+        EXPECT_EQ(run.err(), lost_connection(server.display()));
+    }
+}
+
+// Ten horizons of a thousand points, in two halves.
+std::pair<std::string, std::string> horizons_in_halves() {
+    std::ostringstream first;
+    std::ostringstream second;
+    first << "2.0 0.5\n6 10 0 4\n";
+    for (int horizon = 0; horizon < 10; ++horizon) {
+        std::ostringstream& half = horizon < 5 ? first : second;
+        half << "1 0 0\n";
+        for (int i = 0; i <= 1000; ++i)
+            half << "0 " << i / 100.0 << " " << 0.5 + horizon * 0.3 + (i * 37 % 100) / 1000.0
+                 << "\n";
+    }
+    second << "-1 0 0\n";
+    return {first.str(), second.str()};
+}
+
+// Writes text to fd (non-blocking) before the deadline; false if it could not.
+bool write_before(int fd, const std::string& text, steady_clock::time_point deadline) {
+    for (size_t done = 0; done < text.size();) {
+        pollfd writable{fd, POLLOUT, 0};
+        if (steady_clock::now() >= deadline || poll(&writable, 1, 100) < 0) return false;
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written > 0) done += static_cast<size_t>(written);
+        if (written < 0 && errno != EAGAIN) return false;
+    }
+    return true;
+}
+
+// The writing end of the named pipe at path, once the program has opened it.
+int open_pipe_for_writing(const std::string& path, steady_clock::time_point deadline) {
+    while (steady_clock::now() < deadline) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO) return fd;
+        usleep(5000);
+    }
+    return -1;
+}
+
+TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
+    const struct {
+        const char* what;
+        std::function<bool(x_server&, const std::string& id)> lose;
+        const char* reason;  // "": the connection lost
+    } cases[] = {
+        {"the server killed",
+         [](x_server& server, const std::string&) {
+             server.kill_now();
+             return true;
+         },
+         ""},
+        {"the window's client killed (xdotool windowkill)",
+         [](x_server& server, const std::string& id) {
+             return run_tool({"xdotool", "windowkill", id}, server.display()).has_value();
+         },
+         ""},
+        {"the window destroyed (xdotool windowclose)",
+         [](x_server& server, const std::string& id) {
+             return run_tool({"xdotool", "windowclose", id}, server.display()).has_value();
+         },
+         "hzplot: the window was lost: another program destroyed it\n"},
+    };
+    const std::string directory = make_temp_dir();
+    const auto [first, second] = horizons_in_halves();
+    write_file(directory + "/whole.hor", first + second);
+    const run_result reference =
+        run_hzplot({"whole.hor", "-m", "-o"}, {.input = "reference.lst\n", .directory = directory});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string listing = read_file(directory + "/reference.lst");
+    ASSERT_NE(listing, "");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        x_server server(800, 600);
+        if (server.display().empty()) GTEST_SKIP() << server.failure();
+        // The program reads the horizons from a pipe, so that the window is
+        // lost when half of them are drawn.
+        const std::string pipe_path = directory + "/pipe.hor";
+        unlink(pipe_path.c_str());
+        ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+        child_process run(hzplot_command({"pipe.hor", "-m", "-o"}),
+                          window_environment(server.display()), directory);
+        run.write_input("out.lst\n");
+        const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+        const int horizons = open_pipe_for_writing(pipe_path, deadline);
+        ASSERT_GE(horizons, 0) << run.err();
+        ASSERT_TRUE(write_before(horizons, first, deadline));
+        const std::optional<std::string> id =
+            find_window(server.display(), run, "hzplot - pipe.hor");
+        ASSERT_TRUE(id) << run.err();
+        ASSERT_TRUE(c.lose(server, *id));
+        EXPECT_TRUE(write_before(horizons, second, deadline));
+        close(horizons);
+
+        EXPECT_EQ(run.wait_for_exit(5), 1);
+        EXPECT_EQ(run.err(), *c.reason != '\0' ? c.reason : lost_connection(server.display()));
+        EXPECT_EQ(read_file(directory + "/out.lst"), listing);
+    }
+}
+
+// A Unix socket where Xlib looks for display NAME, which accepts connections
+// (the kernel does, into the backlog) and never says a word.
+class silent_display {
+   public:
+    silent_display() {
+        mkdir("/tmp/.X11-unix", 01777);
+        for (int number = 5000 + getpid() % 4000; number < 9999 && fd < 0; ++number) {
+            const std::string candidate = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(candidate.c_str(), F_OK) == 0 || abstract_socket_answers(candidate))
+                continue;
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, candidate.c_str(), sizeof address.sun_path - 1);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(fd, 8) != 0) {
+                close(fd);
+                fd = -1;
+                continue;
+            }
+            path = candidate;
+            display_name = ":" + std::to_string(number);
+        }
+    }
+    ~silent_display() {
+        if (fd >= 0) close(fd);
+        if (!path.empty()) unlink(path.c_str());
+    }
+    silent_display(const silent_display&) = delete;
+    silent_display& operator=(const silent_display&) = delete;
+
+    const std::string& display() const { return display_name; }
+
+   private:
+    // Linux's X servers listen on an abstract socket of the same name, which
+    // Xlib tries first.
+    static bool abstract_socket_answers(const std::string& name) {
+        const int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const bool taken =
+            connect(probe, reinterpret_cast<sockaddr*>(&address),
+                    static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+        close(probe);
+        return taken;
+    }
+
+    int fd = -1;
+    std::string path;
+    std::string display_name;
+};
+
+TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
+    silent_display silent;
+    ASSERT_NE(silent.display(), "") << "no free display number for the silent socket";
+    const std::string silence = "the X display " + silent.display() +
+                                " accepted the connection but did not answer within 3 s";
+    const std::string directory = directory_with_example();
+    // Both devices at once: the suite waits for the time limit once.
+    child_process window(hzplot_command({"line12.hor", "-m"}), window_environment(silent.display()),
+                         directory);
+    const std::string auto_directory = directory_with_example();
+    child_process automatic(hzplot_command({"line12.hor", "-m"}),
+                            window_environment(silent.display(), ""), auto_directory);
+    window.close_input();
+    automatic.close_input();
+    const auto start = steady_clock::now();
+    EXPECT_EQ(window.wait_for_exit(8), 1);
+    EXPECT_EQ(automatic.wait_for_exit(8), 0);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(window.err(), "initgraph error: cannot open a window: " + silence + ".\n");
+    EXPECT_EQ(automatic.err(),
+              "hzplot: no window: " + silence + "\nhzplot: plot written to line12.png\n");
+    EXPECT_TRUE(file_exists(auto_directory + "/line12.png"));
+}
+
+// Whether the process maps an OpenGL library.
+bool maps_opengl(pid_t pid) {
+    const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+    return maps.find("libGL") != std::string::npos || maps.find("_dri.so") != std::string::npos;
+}
+
+TEST(window_failure, under_a_memory_limit_the_window_opens_without_opengl) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    x_server server(800, 600);
+    if (server.display().empty()) GTEST_SKIP() << server.failure();
+    const std::string directory = directory_with_example();
+    for (const char* device : {"window", ""}) {
+        SCOPED_TRACE(*device != '\0' ? device : "auto");
+        child_process run(
+            {"sh", "-c", "ulimit -v 300000 && exec \"$0\" line12.hor -m", HZPLOT_BINARY},
+            window_environment(server.display(), device), directory);
+        ASSERT_TRUE(find_window(server.display(), run, title)) << run.err();
+        EXPECT_FALSE(maps_opengl(run.id()));
+        run.write_input("\n");
+        EXPECT_EQ(run.wait_for_exit(10), 0);
+        EXPECT_EQ(run.err(), "");
+    }
+}
+
+}  // namespace

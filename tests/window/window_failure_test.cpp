@@ -141,7 +141,9 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
 
         EXPECT_EQ(run.wait_for_exit(5), 1);
         EXPECT_EQ(run.err(), *c.reason != '\0' ? c.reason : lost_connection(server.display()));
-        EXPECT_EQ(read_file(directory + "/out.lst"), listing);
+        const std::string written = read_file(directory + "/out.lst");
+        EXPECT_TRUE(written == listing)
+            << "the listing has " << written.size() << " bytes of " << listing.size();
     }
 }
 

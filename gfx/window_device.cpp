@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "gfx/device.h"
@@ -257,7 +258,11 @@ struct window_device final : device {
     }
 
     bool wait(std::string& error) override {
-        if (lost()) return loss_reported || (error = loss_message(), false);
+        if (lost()) {
+            if (loss_reported) return true;  // complete has said it
+            error = loss_message();
+            return false;
+        }
         if (!has_input) return true;  // getchar would meet the end at once
         while (!end_asked) {
             if (input_ready(event_look_ms)) {
@@ -317,15 +322,12 @@ struct window_device final : device {
             return false;
         }
         for (const char* driver : drivers) {
-            std::string failure;
             if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-            if (driver != nullptr && std::string(driver) == "x11" && !x11_ready(failure)) {
-                // failure says why
-            } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const bool on_x = driver != nullptr && std::strcmp(driver, "x11") == 0;
+            std::string failure;
+            if ((!on_x || x11_ready(failure)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
                 return true;
-            } else {
-                failure = SDL_GetError();
-            }
+            if (failure.empty()) failure = SDL_GetError();
             if (!reason.empty()) reason += "; ";
             reason += failure;
         }

@@ -48,8 +48,10 @@ std::unique_ptr<device> make_memory_device();
 // The drawing as an SVG file at path, written by complete.
 std::unique_ptr<device> make_svg_device(std::string path);
 
-// A window titled "hzplot - SOURCE" that shows the framebuffer. In a program
-// built without SDL2 its open fails, saying so.
+// A window titled "hzplot - SOURCE" that shows the framebuffer; the title
+// adds the readout under the pointer (graph_set_readout), and s saves the
+// picture as image_name_for(SOURCE). In a program built without SDL2 its open
+// fails, saying so.
 std::unique_ptr<device> make_window_device(const std::string& source);
 
 // The image file name for a source name: directories and the last extension

@@ -2,8 +2,10 @@
 // waits or draws, the window killed or destroyed by another client, a display
 // that takes the connection and never answers, too little address space for
 // a graphics driver. Every run ends within its bound, the listing whole.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "tests/run_binary.h"
@@ -147,28 +150,36 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
     }
 }
 
-// A Unix socket where Xlib looks for display NAME, which accepts connections
-// (the kernel does, into the backlog) and never says a word.
+// A socket where Xlib looks for a display, which accepts connections (the
+// kernel does, into the backlog) and never says a word: the Unix socket of
+// display ":N", or TCP port 6000 + N on the loopback for "localhost:N.0", as
+// ssh -X forwards.
 class silent_display {
    public:
-    silent_display() {
+    explicit silent_display(bool tcp) {
+        if (tcp) {
+            for (int number = 50 + getpid() % 100; number < 400 && fd < 0; ++number) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (listen_on(AF_INET, reinterpret_cast<sockaddr*>(&address), sizeof address))
+                    display_name = "localhost:" + std::to_string(number) + ".0";
+            }
+            return;
+        }
         mkdir("/tmp/.X11-unix", 01777);
         for (int number = 5000 + getpid() % 4000; number < 9999 && fd < 0; ++number) {
             const std::string candidate = "/tmp/.X11-unix/X" + std::to_string(number);
             if (access(candidate.c_str(), F_OK) == 0 || abstract_socket_answers(candidate))
                 continue;
-            fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, candidate.c_str(), sizeof address.sun_path - 1);
-            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                listen(fd, 8) != 0) {
-                close(fd);
-                fd = -1;
-                continue;
+            if (listen_on(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+                path = candidate;
+                display_name = ":" + std::to_string(number);
             }
-            path = candidate;
-            display_name = ":" + std::to_string(number);
         }
     }
     ~silent_display() {
@@ -181,10 +192,18 @@ class silent_display {
     const std::string& display() const { return display_name; }
 
    private:
-    // Linux's X servers listen on an abstract socket of the same name, which
-    // Xlib tries first.
+    bool listen_on(int family, const sockaddr* address, socklen_t length) {
+        fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && bind(fd, address, length) == 0 && listen(fd, 8) == 0) return true;
+        if (fd >= 0) close(fd);
+        fd = -1;
+        return false;
+    }
+
+    // Linux's X servers listen on an abstract socket of the same name too,
+    // which Xlib tries first.
     static bool abstract_socket_answers(const std::string& name) {
-        const int probe = socket(AF_UNIX, SOCK_STREAM, 0);
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
@@ -201,27 +220,44 @@ class silent_display {
 };
 
 TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
-    silent_display silent;
-    ASSERT_NE(silent.display(), "") << "no free display number for the silent socket";
-    const std::string silence = "the X display " + silent.display() +
-                                " accepted the connection but did not answer within 3 s";
-    const std::string directory = directory_with_example();
-    // Both devices at once: the suite waits for the time limit once.
-    child_process window(hzplot_command({"line12.hor", "-m"}), window_environment(silent.display()),
-                         directory);
-    const std::string auto_directory = directory_with_example();
-    child_process automatic(hzplot_command({"line12.hor", "-m"}),
-                            window_environment(silent.display(), ""), auto_directory);
-    window.close_input();
-    automatic.close_input();
+    silent_display local(false);
+    silent_display remote(true);
+    ASSERT_NE(local.display(), "") << "no free display number for the silent socket";
+    ASSERT_NE(remote.display(), "") << "no free port for the silent TCP display";
+    const auto silence = [](const silent_display& silent) {
+        return "the X display " + silent.display() +
+               " accepted the connection but did not answer within 3 s";
+    };
+    const struct {
+        const silent_display& silent;
+        const char* device;
+        int status;
+        std::string err;
+    } cases[] = {
+        {local, "window", 1, "initgraph error: cannot open a window: " + silence(local) + ".\n"},
+        {local, "", 0,
+         "hzplot: no window: " + silence(local) + "\nhzplot: plot written to line12.png\n"},
+        {remote, "window", 1, "initgraph error: cannot open a window: " + silence(remote) + ".\n"},
+    };
+    // All at once: the suite waits for the time limit once.
+    std::vector<std::string> directories;
+    std::vector<std::unique_ptr<child_process>> runs;
+    for (const auto& c : cases) {
+        directories.push_back(directory_with_example());
+        runs.push_back(std::make_unique<child_process>(
+            hzplot_command({"line12.hor", "-m"}), window_environment(c.silent.display(), c.device),
+            directories.back()));
+        runs.back()->close_input();
+    }
     const auto start = steady_clock::now();
-    EXPECT_EQ(window.wait_for_exit(8), 1);
-    EXPECT_EQ(automatic.wait_for_exit(8), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(*cases[i].device != '\0' ? cases[i].device : "auto") + " on " +
+                     cases[i].silent.display());
+        EXPECT_EQ(runs[i]->wait_for_exit(8), cases[i].status);
+        EXPECT_EQ(runs[i]->err(), cases[i].err);
+        EXPECT_EQ(file_exists(directories[i] + "/line12.png"), cases[i].status == 0);
+    }
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(window.err(), "initgraph error: cannot open a window: " + silence + ".\n");
-    EXPECT_EQ(automatic.err(),
-              "hzplot: no window: " + silence + "\nhzplot: plot written to line12.png\n");
-    EXPECT_TRUE(file_exists(auto_directory + "/line12.png"));
 }
 
 // Whether the process maps an OpenGL library.

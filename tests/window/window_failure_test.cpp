@@ -28,24 +28,55 @@ using std::chrono::steady_clock;
 
 const std::string title = "hzplot - line12.hor";
 
-std::string lost_connection(const std::string& display) {
+// A way to take the window from a running program, and the message it gets.
+struct window_loss {
+    const char* what;
+    std::function<bool(x_server&, const std::string& id)> lose;
+    const char* message;  // "": that the connection to the display was lost
+};
+
+const window_loss losses[] = {
+    {"the server killed",
+     [](x_server& server, const std::string&) {
+         server.kill_now();
+         return true;
+     },
+     ""},
+    {"the window's client killed (xdotool windowkill)",
+     [](x_server& server, const std::string& id) {
+         return run_tool({"xdotool", "windowkill", id}, server.display()).has_value();
+     },
+     ""},
+    {"the window destroyed (xdotool windowclose)",
+     [](x_server& server, const std::string& id) {
+         return run_tool({"xdotool", "windowclose", id}, server.display()).has_value();
+     },
+     "hzplot: the window was lost: another program destroyed it\n"},
+};
+
+std::string expected_message(const window_loss& loss, const std::string& display) {
+    if (*loss.message != '\0') return loss.message;
     return "hzplot: the window was lost: the connection to the X display " + display +
            " was lost\n";
 }
 
-TEST(window_failure, the_server_killed_during_the_wait_ends_the_run_at_once) {
+TEST(window_failure, a_window_lost_during_the_wait_ends_the_run_at_once) {
     const std::string directory = directory_with_example();
-    // It hung in one run of five: a few runs make a return of the fault likely to show.
-    for (int run_number = 0; run_number < 4; ++run_number) {
-        SCOPED_TRACE("run " + std::to_string(run_number));
+    // Killing the server hung one run of five: a few runs make a return of
+    // that fault likely to show.
+    std::vector<const window_loss*> cases = {&losses[0], &losses[0], &losses[0]};
+    for (const window_loss& loss : losses) cases.push_back(&loss);
+    for (const window_loss* loss : cases) {
+        SCOPED_TRACE(loss->what);
         x_server server(800, 600);
         if (server.display().empty()) GTEST_SKIP() << server.failure();
         child_process run(hzplot_command({"line12.hor", "-m"}),
                           window_environment(server.display()), directory);
-        ASSERT_TRUE(find_window(server.display(), run, title)) << run.err();
-        server.kill_now();
+        const std::optional<std::string> id = find_window(server.display(), run, title);
+        ASSERT_TRUE(id) << run.err();
+        ASSERT_TRUE(loss->lose(server, *id));
         EXPECT_EQ(run.wait_for_exit(2), 1);
-        EXPECT_EQ(run.err(), lost_connection(server.display()));
+        EXPECT_EQ(run.err(), expected_message(*loss, server.display()));
     }
 }
 
@@ -88,28 +119,6 @@ int open_pipe_for_writing(const std::string& path, steady_clock::time_point dead
 }
 
 TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
-    const struct {
-        const char* what;
-        std::function<bool(x_server&, const std::string& id)> lose;
-        const char* reason;  // "": the connection lost
-    } cases[] = {
-        {"the server killed",
-         [](x_server& server, const std::string&) {
-             server.kill_now();
-             return true;
-         },
-         ""},
-        {"the window's client killed (xdotool windowkill)",
-         [](x_server& server, const std::string& id) {
-             return run_tool({"xdotool", "windowkill", id}, server.display()).has_value();
-         },
-         ""},
-        {"the window destroyed (xdotool windowclose)",
-         [](x_server& server, const std::string& id) {
-             return run_tool({"xdotool", "windowclose", id}, server.display()).has_value();
-         },
-         "hzplot: the window was lost: another program destroyed it\n"},
-    };
     const std::string directory = make_temp_dir();
     const auto [first, second] = horizons_in_halves();
     write_file(directory + "/whole.hor", first + second);
@@ -119,8 +128,8 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
     const std::string listing = read_file(directory + "/reference.lst");
     ASSERT_NE(listing, "");
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const window_loss& loss : losses) {
+        SCOPED_TRACE(loss.what);
         x_server server(800, 600);
         if (server.display().empty()) GTEST_SKIP() << server.failure();
         // The program reads the horizons from a pipe, so that the window is
@@ -138,12 +147,12 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
         const std::optional<std::string> id =
             find_window(server.display(), run, "hzplot - pipe.hor");
         ASSERT_TRUE(id) << run.err();
-        ASSERT_TRUE(c.lose(server, *id));
+        ASSERT_TRUE(loss.lose(server, *id));
         EXPECT_TRUE(write_before(horizons, second, deadline));
         close(horizons);
 
         EXPECT_EQ(run.wait_for_exit(5), 1);
-        EXPECT_EQ(run.err(), *c.reason != '\0' ? c.reason : lost_connection(server.display()));
+        EXPECT_EQ(run.err(), expected_message(loss, server.display()));
         const std::string written = read_file(directory + "/out.lst");
         EXPECT_TRUE(written == listing)
             << "the listing has " << written.size() << " bytes of " << listing.size();

@@ -148,6 +148,9 @@ static bool open_listing(const char* name) {
     return false;
 }
 
+// What the graphics layer has to tell the user.
+static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
+
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
@@ -159,6 +162,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return print_help();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
+    // Unbuffered, standard input holds nothing beyond what was read: the
+    // window's final wait can ask the descriptor whether a key is there.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     if (argc < 3 || argc > 4) error_msg();
     if (!read_pipeline_settings()) return status_failed;
 
@@ -211,6 +217,7 @@ int main(int argc, char** argv) {
     }
     if (!set_stamp_time()) return status_failed;
     graph_set_source(argv[1]);
+    graph_set_note(say_note);
     graph_keep_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
@@ -252,7 +259,10 @@ int main(int argc, char** argv) {
     // is waiting: say it, where someone can press Enter.
     if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
-    graph_wait_for_user();
+    if (!graph_wait_for_user()) {
+        std::fprintf(stderr, "hzplot: %s\n", graph_error());
+        status = status_failed;
+    }
     closegraph();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "display/screen.h"
 
 #include "core/fp_stop.h"
+#include "core/run_state.h"
 
 viewporttype view;
 double xscale;
@@ -21,6 +22,12 @@ void set_screen(double top_left, double z_max, double x_max, double t_max) {
     xscale = stored(width / (static_cast<ld>(x_max) - top_left));
     yscale = stored(height / static_cast<ld>(z_max));
     tscale = stored(height / static_cast<ld>(t_max));
+    graph_set_readout({.x_left = top_left,
+                       .x_scale = xscale,
+                       .depth_scale = unmig || mig ? yscale : 0,
+                       .time_scale = tim ? tscale : 0,
+                       .left = view.left,
+                       .top = view.top});
     box_draw();
     tic_draw();
     moveto(20, 40);

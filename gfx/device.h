@@ -28,8 +28,12 @@ struct device {
     virtual bool complete(const framebuffer&, std::string&) { return true; }
 
     // Returns when the user has answered: one character read from standard
-    // input, or the device's own window asking to end.
-    virtual void wait() { std::getchar(); }
+    // input, or the device's own window asking to end. False, with error set,
+    // when the device failed while it waited (its window lost).
+    virtual bool wait(std::string&) {
+        std::getchar();
+        return true;
+    }
 
     // Releases what open took. The framebuffer is still valid while it runs.
     virtual void close() {}
@@ -50,9 +54,16 @@ std::unique_ptr<device> make_memory_device();
 // The drawing as an SVG file at path, written by complete.
 std::unique_ptr<device> make_svg_device(std::string path);
 
-// A window titled "hzplot - SOURCE" that shows the framebuffer. In a program
-// built without SDL2 its open fails, saying so.
+// A window titled "hzplot - SOURCE" that shows the framebuffer; the title
+// adds the readout under the pointer (graph_set_readout), and s saves the
+// picture as image_name_for(SOURCE). In a program built without SDL2 its open
+// fails, saying so.
 std::unique_ptr<device> make_window_device(const std::string& source);
+
+// The image file name for a source name: directories and the last extension
+// removed, ".png" added; "hzplot.png" when nothing is left. Public because the
+// window saves its picture (the s key) under the name auto would give it.
+std::string image_name_for(const std::string& source);
 
 // The device named by an HZPLOT_DEVICE value (nullptr: unset), or nullptr
 // when the name is not known. "none" is handled by detectgraph, not here.

@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "gfx/device.h"
+#include "gfx/state.h"
+#include "gfx/x_probe.h"
 
 namespace gfx {
-namespace {
 
-// The image file name for a source name: directories and the last extension
-// removed, ".png" added; "hzplot.png" when nothing is left.
 std::string image_name_for(const std::string& source) {
     std::string stem = source.substr(source.find_last_of('/') + 1);
     if (stem == "." || stem == "..") stem.clear();
@@ -16,6 +15,8 @@ std::string image_name_for(const std::string& source) {
     if (dot != std::string::npos && dot > 0) stem.erase(dot);  // ".hidden" keeps its name
     return stem.empty() ? "hzplot.png" : stem + ".png";
 }
+
+namespace {
 
 // Whether the environment names a display: DISPLAY or WAYLAND_DISPLAY set and
 // not empty.
@@ -28,7 +29,8 @@ bool display_named() {
 }
 
 // The window where one opens, otherwise the image file. Decided in open,
-// since only then is the size of the window known.
+// since only then is the size of the window known. A display that took the
+// connection and never answered cost the user seconds: that is said in a note.
 struct auto_device final : device {
     explicit auto_device(std::string source) : source(std::move(source)) {}
 
@@ -37,6 +39,7 @@ struct auto_device final : device {
             chosen = make_window_device(source);
             std::string window_error;
             if (chosen->open(pixels, window_error)) return true;
+            if (!x_silence().empty()) note("no window: " + x_silence());
         }
         chosen = make_png_device(image_name_for(source));
         return chosen->open(pixels, error);
@@ -45,7 +48,7 @@ struct auto_device final : device {
     bool complete(const framebuffer& pixels, std::string& error) override {
         return chosen->complete(pixels, error);
     }
-    void wait() override { chosen->wait(); }
+    bool wait(std::string& error) override { return chosen->wait(error); }
     void close() override { chosen->close(); }
     std::string output_path() const override { return chosen->output_path(); }
     bool watches_drawing() const override { return chosen->watches_drawing(); }

@@ -16,6 +16,7 @@ void release_framebuffer() {
     state.width = 0;
     state.height = 0;
     state.view = viewporttype{0, 0, 0, 0, 1};
+    state.readout.reset();
     gfx::update_clip();
 }
 
@@ -123,11 +124,16 @@ bool graph_lines_in_any_order() { return state.active && !state.active->watches_
 
 const char* graph_error() { return state.device_error.c_str(); }
 
-void graph_wait_for_user() {
+bool graph_wait_for_user() {
     if (!state.active) {
         std::getchar();
-        return;
+        return true;
     }
     state.active->present(graph_framebuffer());
-    state.active->wait();
+    state.device_error.clear();
+    return state.active->wait(state.device_error);
 }
+
+void graph_set_note(void (*note)(const char* text)) { state.note = note; }
+
+void graph_set_readout(const graph_readout& readout) { state.readout = readout; }

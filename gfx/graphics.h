@@ -133,8 +133,31 @@ const char* graph_error();
 // The final wait: returns when one character has been read from standard input
 // (at once at its end), or when the device's window asks to end (Enter,
 // Escape or q pressed in it, or the window closed). A window is kept up to
-// date while it waits.
-void graph_wait_for_user();
+// date while it waits. False when the window was lost while waiting (the X
+// server gone, say); graph_error() then says why.
+bool graph_wait_for_user();
+
+// Where the graphics layer sends what it has to tell the user outside a
+// result: that auto wrote the image because the display did not answer, that
+// the window saved its picture. The text has no line end. Null drops notes.
+void graph_set_note(void (*note)(const char* text));
+
+// What a window's title shows for the pixel under the pointer: the data
+// coordinates at its centre, the inverse of the plot's pixel rounding. Column
+// c stands for x = x_left + (c - left) / x_scale, row r for the depth
+// (r - top) / depth_scale and the time (r - top) / time_scale; a scale of 0
+// leaves that quantity out. Each value is shown with as many decimals as make
+// neighbouring pixels differ, at least one. Call after initgraph; closegraph
+// forgets it.
+struct graph_readout {
+    double x_left = 0;       // data x at column left
+    double x_scale = 0;      // pixels per x unit
+    double depth_scale = 0;  // pixels per depth unit; 0: depth not shown
+    double time_scale = 0;   // pixels per time unit; 0: time not shown
+    int64_t left = 0;        // the column of x_left
+    int64_t top = 0;         // the row of depth and time 0
+};
+void graph_set_readout(const graph_readout& readout);
 
 // The framebuffer as drawn so far: width * height palette indices, row by row.
 // Valid between initgraph and closegraph.

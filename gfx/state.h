@@ -57,9 +57,16 @@ struct alignas(64) graph_state {
     std::string open_error;                   // why the last initgraph's device did not open
     uint32_t drawing_calls = 0;               // drawing calls since the clock was last read
     std::chrono::steady_clock::time_point next_present;  // when the view is due for an update
+    std::optional<graph_readout> readout;  // given to graph_set_readout, for the window's title
+    void (*note)(const char*) = nullptr;   // given to graph_set_note
 };
 
 extern graph_state state;
+
+// Tells the user text through the note function, if there is one.
+inline void note(const std::string& text) {
+    if (state.note != nullptr) state.note(text.c_str());
+}
 
 // Derives state.clip from the screen size and the viewport; called whenever
 // either changes.

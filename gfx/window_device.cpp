@@ -9,7 +9,13 @@
 // Every stretch of SDL calls runs under an sdl_call_guard: SDL and the libraries
 // below it (X11, OpenGL) raise floating-point exceptions of their own, and the
 // program finds its own arithmetic faults by reading the status flags.
+//
+// A lost X connection, or the window destroyed by another program, ends the
+// window but not the run: the device stops calling SDL (whose teardown would
+// wait on the dead connection), drawing goes on in memory, and complete or
+// wait report the loss.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,12 +23,17 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "gfx/device.h"
+#include "gfx/state.h"
+#include "gfx/x_probe.h"
+#include "gfx/x_watch.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -65,9 +76,11 @@ class sdl_call_guard {
     F(SDL_DestroyRenderer)        \
     F(SDL_DestroyTexture)         \
     F(SDL_DestroyWindow)          \
+    F(SDL_EventState)             \
     F(SDL_GetDisplayUsableBounds) \
     F(SDL_GetError)               \
     F(SDL_GetRendererOutputSize)  \
+    F(SDL_GetWindowWMInfo)        \
     F(SDL_InitSubSystem)          \
     F(SDL_LockTexture)            \
     F(SDL_PollEvent)              \
@@ -79,6 +92,7 @@ class sdl_call_guard {
     F(SDL_SetHint)                \
     F(SDL_SetRenderDrawColor)     \
     F(SDL_SetTextureScaleMode)    \
+    F(SDL_SetWindowTitle)         \
     F(SDL_ShowWindow)             \
     F(SDL_UnlockTexture)
 
@@ -161,21 +175,52 @@ std::vector<const char*> video_drivers() {
 }
 
 // Whether getchar would return now, after waiting up to timeout_ms for it.
+// The program reads standard input unbuffered, so stdio holds nothing that
+// the descriptor does not show.
 bool input_ready(int timeout_ms) {
     if (std::feof(stdin)) return true;
-#ifdef __GLIBC__
-    // Bytes stdio has already read (with the listing name, say) are no longer
-    // in the file, so poll cannot see them.
-    if (stdin->_IO_read_ptr < stdin->_IO_read_end) return true;
-#endif
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&input, 1, timeout_ms);
     // Data, end of input, an error or a closed descriptor: getchar returns.
     return ready > 0;
 }
 
+// The digits a readout value needs for neighbouring pixels to differ (one
+// pixel is 1/scale units), at least one and at most nine.
+int readout_decimals(double scale) {
+    const double digits = std::ceil(std::log10(std::fabs(scale)));
+    return std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 1.0, 9.0)) : 1;
+}
+
+// "NAME VALUE" for one quantity of the readout; a value that is not a finite
+// number (a plot of no width) shows as "-".
+std::string readout_part(const char* name, double value, double scale) {
+    char text[48];
+    if (std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%s %.*f", name, readout_decimals(scale), value);
+    } else {
+        std::snprintf(text, sizeof text, "%s -", name);
+    }
+    return text;
+}
+
+// The title's readout for the pixel at column, row: the data coordinates at
+// its centre, the inverse of the plot's pixel rounding.
+std::string readout_text(const graph_readout& readout, int64_t column, int64_t row) {
+    const auto columns = static_cast<double>(column - readout.left);
+    const auto rows = static_cast<double>(row - readout.top);
+    std::string text =
+        readout_part("x", readout.x_left + columns / readout.x_scale, readout.x_scale);
+    if (readout.depth_scale != 0)
+        text += "  " + readout_part("z", rows / readout.depth_scale, readout.depth_scale);
+    if (readout.time_scale != 0)
+        text += "  " + readout_part("t", rows / readout.time_scale, readout.time_scale);
+    return text;
+}
+
 struct window_device final : device {
-    explicit window_device(const std::string& source) : title("hzplot - " + source) {}
+    explicit window_device(const std::string& source)
+        : source(source), title("hzplot - " + source), shown_title(title) {}
     ~window_device() override { close(); }
 
     bool open(const framebuffer& pixels, std::string& error) override {
@@ -194,7 +239,7 @@ struct window_device final : device {
     }
 
     void present(const framebuffer& pixels) override {
-        if (texture == nullptr) return;
+        if (texture == nullptr || lost()) return;
         const sdl_call_guard guard;
         shown = pixels;
         handle_events();
@@ -202,34 +247,60 @@ struct window_device final : device {
     }
 
     bool complete(const framebuffer&, std::string& error) override {
+        if (lost()) {
+            loss_reported = true;
+            error = loss_message();
+            return false;
+        }
         if (show_error.empty()) return true;
         error = show_error;
         return false;
     }
 
-    void wait() override {
-        if (!has_input) return;  // getchar would meet the end at once
+    bool wait(std::string& error) override {
+        if (lost()) {
+            if (loss_reported) return true;  // complete has said it
+            error = loss_message();
+            return false;
+        }
+        if (!has_input) return true;  // getchar would meet the end at once
         while (!end_asked) {
             if (input_ready(event_look_ms)) {
                 std::getchar();
-                return;
+                return true;
             }
             const sdl_call_guard guard;
-            if (handle_events() && texture != nullptr) render();
+            const bool redraw = handle_events();
+            if (lost()) {
+                error = loss_message();
+                return false;
+            }
+            if (redraw && texture != nullptr) render();
         }
+        return true;
     }
 
     void close() override {
         if (!sdl_used) return;
         const sdl_call_guard guard;
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (x_display != nullptr && !lost()) {
+            // Destroying a window that another program destroyed would wait
+            // for an event that never comes.
+            if (!x_window_exists(x_display, x_window)) lost();
+            x_unwatch_display();
+        }
+        if (!lost()) {
+            if (texture != nullptr) SDL_DestroyTexture(texture);
+            if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+            if (window != nullptr) SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
+        }
+        // After a loss SDL keeps what it holds: the process is about to end.
         texture = nullptr;
         renderer = nullptr;
         window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        x_display = nullptr;
         sdl_used = false;
     }
 
@@ -241,6 +312,10 @@ struct window_device final : device {
         sdl_used = true;
         // Ctrl-C and kill keep their usual effect instead of becoming window events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's pixels go to the server as an image (shared memory
+        // where it can), never through OpenGL: a GL driver is large, needs
+        // much address space and, short of it, can crash the process.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const std::vector<const char*> drivers = video_drivers();
         if (drivers.empty()) {
             reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -248,11 +323,23 @@ struct window_device final : device {
         }
         for (const char* driver : drivers) {
             if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+            const bool on_x = driver != nullptr && std::strcmp(driver, "x11") == 0;
+            std::string failure;
+            if ((!on_x || x11_ready(failure)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+            if (failure.empty()) failure = SDL_GetError();
             if (!reason.empty()) reason += "; ";
-            reason += SDL_GetError();
+            reason += failure;
         }
         return false;
+    }
+
+    // Whether SDL may connect to the X display: it answers, and a loss of the
+    // connection will not end the process.
+    static bool x11_ready(std::string& reason) {
+        if (probe_x_display(std::getenv("DISPLAY"), reason) == x_answer::silent) return false;
+        reason.clear();
+        return x_watch_begin(reason);
     }
 
     bool create_window(std::string& reason) {
@@ -279,11 +366,25 @@ struct window_device final : device {
         }
         if (!create_texture(reason)) return false;
         SDL_ShowWindow(window);
+        watch_x_window();
         if (!upload() || !render()) {
-            reason = show_error;
+            reason = lost() ? loss_reason : show_error;
             return false;
         }
         return true;
+    }
+
+    // On X: a lost connection ends the window, not the process, and the
+    // window's destruction by another program arrives as an event.
+    void watch_x_window() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+            return;
+        x_display = info.info.x11.display;
+        x_window = info.info.x11.window;
+        x_watch_display(x_display, x_window);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 
     bool create_texture(std::string& reason) {
@@ -327,20 +428,20 @@ struct window_device final : device {
             SDL_RenderClear(renderer) != 0) {
             return failed("clear");
         }
-        const placement place = fit(shown.width, shown.height, width, height);
+        place = fit(shown.width, shown.height, width, height);
         if (place.width > 0) {
             const SDL_Rect target{place.x, place.y, place.width, place.height};
             if (SDL_RenderCopy(renderer, texture, nullptr, &target) != 0) return failed("copy");
         }
         SDL_RenderPresent(renderer);
-        return true;
+        return !lost();
     }
 
     // Takes the window's events; true when the window needs drawing again.
     bool handle_events() {
         bool redraw = false;
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        while (!lost() && SDL_PollEvent(&event) != 0) {
             switch (event.type) {
                 case SDL_QUIT:
                     end_asked = true;
@@ -353,13 +454,27 @@ struct window_device final : device {
                         case SDLK_q:
                             end_asked = true;
                             break;
+                        case SDLK_s:
+                            if (event.key.repeat == 0) save_picture();
+                            break;
                         default:
                             break;
                     }
                     break;
+                case SDL_MOUSEMOTION:
+                    show_readout(event.motion.x, event.motion.y);
+                    break;
                 case SDL_WINDOWEVENT:
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_asked = true;
+                    if (event.window.event == SDL_WINDOWEVENT_LEAVE) set_title(title);
                     redraw = true;  // shown, exposed, resized, restored: all want it
+                    break;
+                case SDL_SYSWMEVENT:
+                    if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                        event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+                        event.syswm.msg->msg.x11.event.xdestroywindow.window == x_window) {
+                        loss_reason = x_window_destroyed;
+                    }
                     break;
                 case SDL_RENDER_DEVICE_RESET:  // the texture is gone
                     SDL_DestroyTexture(texture);
@@ -376,8 +491,49 @@ struct window_device final : device {
                     break;
             }
         }
-        return redraw;
+        return redraw && !lost();
     }
+
+    // The title with the data coordinates under the pointer at window point
+    // (x, y), or the plain title where the pointer is off the picture.
+    void show_readout(int x, int y) {
+        if (!state.readout || place.width <= 0 || place.height <= 0 || x < place.x || y < place.y ||
+            x >= place.x + place.width || y >= place.y + place.height) {
+            set_title(title);
+            return;
+        }
+        const int64_t column = int64_t{x - place.x} * shown.width / place.width;
+        const int64_t row = int64_t{y - place.y} * shown.height / place.height;
+        set_title(title + "   " + readout_text(*state.readout, column, row));
+    }
+
+    void set_title(const std::string& text) {
+        if (text == shown_title) return;
+        shown_title = text;
+        SDL_SetWindowTitle(window, text.c_str());
+    }
+
+    // The picture as it is now, written to the image file that auto would
+    // write, unless that is a file the run must keep.
+    void save_picture() {
+        const std::string path = image_name_for(source);
+        std::unique_ptr<device> image = make_png_device(path);
+        std::string error;
+        if (!image->open(shown, error) || !image->complete(shown, error)) {
+            note(error + "; the picture was not saved");
+        } else {
+            note("plot written to " + path);
+        }
+    }
+
+    // Whether the window is gone: its X connection lost, or the window
+    // destroyed. From then on nothing calls SDL.
+    bool lost() {
+        if (loss_reason.empty() && !x_failure().empty()) loss_reason = x_failure();
+        return !loss_reason.empty();
+    }
+
+    std::string loss_message() const { return "the window was lost: " + loss_reason; }
 
     // Keeps the first failure to show the plot, for complete to report.
     bool failed(const char* step) {
@@ -388,15 +544,22 @@ struct window_device final : device {
         return false;
     }
 
-    std::string title;
-    framebuffer shown;       // the pixels on show; valid until closegraph
-    bool has_input = false;  // descriptor 0 was open when the device opened
-    bool sdl_used = false;   // SDL may hold something: close must quit it
-    bool end_asked = false;  // a key or closing the window asked to end the wait
-    std::string show_error;  // the first failure to show the plot, if any
+    std::string source;          // the horizon file name, which names a saved picture
+    std::string title;           // "hzplot - SOURCE"
+    std::string shown_title;     // the title the window has now, readout included
+    framebuffer shown;           // the pixels on show; valid until closegraph
+    placement place;             // where the picture is in the window, as last rendered
+    bool has_input = false;      // descriptor 0 was open when the device opened
+    bool sdl_used = false;       // SDL may hold something: close must quit it
+    bool end_asked = false;      // a key or closing the window asked to end the wait
+    bool loss_reported = false;  // complete has said that the window was lost
+    std::string show_error;      // the first failure to show the plot, if any
+    std::string loss_reason;     // why the window is gone; empty while it is there
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    void* x_display = nullptr;   // the window's X connection (a Display*), on X
+    unsigned long x_window = 0;  // and its X window
 };
 
 }  // namespace

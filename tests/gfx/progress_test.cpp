@@ -15,7 +15,7 @@ struct counting_device final : gfx::device {
     bool open(const framebuffer&, std::string&) override { return true; }
     void present(const framebuffer&) override { ++presents; }
     bool complete(const framebuffer&, std::string&) override { return true; }
-    void wait() override {}
+    bool wait(std::string&) override { return true; }
     void close() override {}
     std::string output_path() const override { return {}; }
     int& presents;

@@ -27,6 +27,7 @@ class window_device : public testing::Test {
         ASSERT_EQ(dup2(input[0], 0), 0);
         close(input[0]);
         clearerr(stdin);
+        std::setvbuf(stdin, nullptr, _IONBF, 0);  // as the program reads it
     }
     void TearDown() override {
         closegraph();
@@ -93,8 +94,8 @@ TEST_F(window_device, leaves_the_floating_point_environment_as_it_found_it) {
 }
 
 TEST_F(window_device, the_final_wait_takes_one_character_wherever_it_is_buffered) {
-    // What stdio has read before the wait (here, a line at the prompt takes
-    // the whole pipe with it) is invisible to the descriptor.
+    // Standard input is unbuffered, as in the program: a line read at the
+    // prompt leaves the rest in the pipe, where the descriptor shows it.
     const struct {
         const char* what;
         const char* read_before;  // a line read with getline before graphics start

@@ -9,37 +9,15 @@
 #include <thread>
 
 #include "tests/run_binary.h"
+#include "tests/window/window_run.h"
 #include "tests/window/x_session.h"
 
 namespace {
 
 using std::chrono::steady_clock;
 
-const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor";
 const std::string title = "hzplot - line12.hor";
 const std::vector<std::string> plot_args = {"line12.hor", "-m", "-u"};
-
-// A fresh directory holding a copy of the example, so that the label, the
-// title and any listing stay short and local.
-std::string directory_with_example() {
-    const std::string directory = make_temp_dir();
-    write_file(directory + "/line12.hor", read_file(example));
-    return directory;
-}
-
-// hzplot with the window device on display, everything else as run_hzplot has it.
-environment window_environment(const std::string& display, const char* device = "window") {
-    return {{"HZPLOT_DEVICE", device},
-            {"DISPLAY", display},
-            {"WAYLAND_DISPLAY", ""},
-            {"HZPLOT_SCREEN", ""},
-            {"SOURCE_DATE_EPOCH", "668164023"}};
-}
-
-std::vector<std::string> hzplot_command(std::vector<std::string> args) {
-    args.insert(args.begin(), HZPLOT_BINARY);
-    return args;
-}
 
 // What the PNG device makes of the same run.
 rgb_image reference_picture(const std::string& directory) {

@@ -110,6 +110,11 @@ x_server::x_server(int width, int height) {
     display_name = ":" + number;
 }
 
+void x_server::kill_now() {
+    if (pid > 0) stop(pid);
+    pid = -1;
+}
+
 x_server::~x_server() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -182,13 +187,14 @@ std::optional<std::string> run_tool(const std::vector<std::string>& arguments,
 
 std::optional<std::string> find_window(const std::string& display, const child_process& owner,
                                        const std::string& title, double timeout_seconds) {
-    // The name is a regular expression: anchored, with its dots escaped.
+    // The name is a regular expression: anchored, with its dots escaped; the
+    // readout of the pointer may follow the title.
     std::string pattern = "^";
     for (char c : title) {
         if (std::strchr(".[]()*+?^$\\|{}", c) != nullptr) pattern += '\\';
         pattern += c;
     }
-    pattern += "$";
+    pattern += "(   .*)?$";
     const std::optional<std::string> found =
         run_tool({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
                   std::to_string(owner.id()), "--name", pattern},

@@ -27,6 +27,9 @@ class x_server {
     const std::string& display() const { return display_name; }
     const std::string& failure() const { return why_not; }
 
+    // Ends the server at once, as a crash would; its display name stays.
+    void kill_now();
+
    private:
     pid_t pid = -1;
     std::string display_name;
@@ -68,8 +71,9 @@ class child_process {
 std::optional<std::string> run_tool(const std::vector<std::string>& arguments,
                                     const std::string& display, double timeout_seconds = 10);
 
-// The X window id of the window of owner titled exactly title, waiting for
-// it to appear; nothing when it did not within timeout_seconds.
+// The X window id of the window of owner titled title (the readout of the
+// pointer may follow it), waiting for it to appear; nothing when it did not
+// within timeout_seconds.
 std::optional<std::string> find_window(const std::string& display, const child_process& owner,
                                        const std::string& title, double timeout_seconds = 10);
 

@@ -1,0 +1,99 @@
+#include "gfx/x_watch.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+namespace gfx {
+namespace {
+
+// libX11's functions, looked up once it is loaded; XSetIOErrorExitHandler
+// exists from libX11 1.7 on and may be missing.
+decltype(&::XSetErrorHandler) set_error_handler = nullptr;
+decltype(&::XSetIOErrorHandler) set_io_error_handler = nullptr;
+decltype(&::XSetIOErrorExitHandler) set_io_error_exit_handler = nullptr;
+decltype(&::XGetErrorText) get_error_text = nullptr;
+decltype(&::XGetWindowAttributes) get_window_attributes = nullptr;
+
+XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, which exits
+Display* watched = nullptr;               // the display whose exit x_watch_display took
+XID watched_window = 0;                   // the window on it
+std::string failure;                      // x_failure(), set by the handlers
+
+int on_io_error(Display* display) {
+    if (failure.empty()) {
+        failure =
+            std::string("the connection to the X display ") + DisplayString(display) + " was lost";
+    }
+    if (display == watched) return 0;  // its exit handler returns: Xlib calls fail from now on
+    return xlib_io_error != nullptr ? xlib_io_error(display) : 0;
+}
+
+void on_io_error_exit(Display*, void*) {}
+
+int on_protocol_error(Display* display, XErrorEvent* error) {
+    if (failure.empty() && error->resourceid == watched_window &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        failure = x_window_destroyed;
+    } else if (failure.empty()) {
+        char text[160] = "";
+        get_error_text(display, error->error_code, text, sizeof text);
+        failure = std::string("the X server refused a request for the window (") + text + ")";
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool x_watch_begin(std::string& reason) {
+    failure.clear();
+    if (set_error_handler == nullptr) {
+        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            reason = std::string("cannot load libX11: ") + dlerror();
+            return false;
+        }
+        const auto look_up = [library](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        };
+        look_up(set_io_error_exit_handler, "XSetIOErrorExitHandler");
+        look_up(get_error_text, "XGetErrorText");
+        look_up(get_window_attributes, "XGetWindowAttributes");
+        look_up(set_io_error_handler, "XSetIOErrorHandler");
+        look_up(set_error_handler, "XSetErrorHandler");
+        if (get_error_text == nullptr || get_window_attributes == nullptr ||
+            set_io_error_handler == nullptr || set_error_handler == nullptr) {
+            set_error_handler = nullptr;
+            reason = "libX11.so.6 lacks an error handler function";
+            return false;
+        }
+        const XIOErrorHandler before = set_io_error_handler(on_io_error);
+        xlib_io_error = before != on_io_error ? before : nullptr;
+        set_error_handler(on_protocol_error);
+    }
+    return true;
+}
+
+void x_watch_display(void* display, unsigned long window) {
+    watched_window = window;
+    if (set_io_error_exit_handler == nullptr || display == nullptr) return;
+    watched = static_cast<Display*>(display);
+    set_io_error_exit_handler(watched, on_io_error_exit, nullptr);
+}
+
+void x_unwatch_display() {
+    if (watched != nullptr) set_io_error_exit_handler(watched, nullptr, nullptr);
+    watched = nullptr;
+    watched_window = 0;
+}
+
+const std::string& x_failure() { return failure; }
+
+bool x_window_exists(void* display, unsigned long window) {
+    if (get_window_attributes == nullptr || !failure.empty()) return false;
+    XWindowAttributes attributes;
+    return get_window_attributes(static_cast<Display*>(display), window, &attributes) != 0 &&
+           failure.empty();
+}
+
+}  // namespace gfx

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures hzplot against hzplot_baseline (the same program reading with fscanf
-# and writing with fprintf) end to end: builds both (Release, build-bench/),
-# generates the horizon files there, runs the two alternately, checks that they
-# wrote the same listing and image, and prints a table of medians.
+# Measures hzplot on its threads and on one against hzplot_baseline (the same
+# program reading with fscanf and writing with fprintf, one by one) end to
+# end: builds both (Release, build-bench/), generates the horizon files there,
+# runs the three in turn, checks that they wrote the same listing and image,
+# and prints a table of medians.
 #
 #   bench/run.sh
 #   SIZES="200000 2000000" RUNS=3 bench/run.sh    # a quicker run
@@ -11,6 +12,7 @@
 # SIZES    points per file (default "200000 2000000 20000000"; 20 M points make
 #          a file of about 350 MB and listings of about 400 MB each)
 # MODES    representations (default "-t -u -m"), each run with -o
+# THREADS  HZPLOT_THREADS of the first column (default: the program's default)
 # SEED     generator seed (default 1); files are generated once into
 #          build-bench/bench-data/ and reused (delete it to regenerate)
 # STARTUP_RUNS  runs of the start-to-exit comparison (default 20)
@@ -37,7 +39,10 @@ cmake --build "$build" -j "$(nproc)" --target hzplot hzplot_baseline make_horizo
 data=$build/bench-data
 work=$build/bench-run
 mkdir -p "$data" "$work"
-declare -A binary=([hzplot]=$build/hzplot [baseline]=$build/bench/hzplot_baseline)
+# hzplot on its default threads (or THREADS), on one, and the baseline.
+declare -A binary=([hzplot]=$build/hzplot [serial]=$build/hzplot
+                   [baseline]=$build/bench/hzplot_baseline)
+declare -A threads=([hzplot]=${THREADS:-} [serial]=1 [baseline]=1)
 failed=0
 
 # The median of the numbers on standard input.
@@ -53,7 +58,8 @@ run_once() {
   rm -f "$listing" "$image"
   printf '%s\n' "$listing" >"$work/$program.name"
   local start=$EPOCHREALTIME status=0
-  HZPLOT_DEVICE="png:$image" /usr/bin/time -f %M -o "$work/$program.rss" \
+  HZPLOT_THREADS=${threads[$program]} HZPLOT_DEVICE="png:$image" \
+    /usr/bin/time -f %M -o "$work/$program.rss" \
     "${binary[$program]}" "$input" "$mode" -o <"$work/$program.name" >/dev/null \
     2>"$work/$program.err" || status=$?
   local end=$EPOCHREALTIME
@@ -78,8 +84,9 @@ table=$work/results.txt
 {
   echo "hzplot $(git -C "$root" describe --always --dirty 2>/dev/null || echo "(no git)") against hzplot_baseline," \
     "$runs runs each, medians; $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
-  printf '%-5s %10s %11s %11s %8s %13s %11s %12s\n' mode points "hzplot s" "baseline s" \
-    "base/hz" "hzplot pts/s" "hz peak MB" "base peak MB"
+  echo "hzplot: ${THREADS:-the default} threads; 1 thread: HZPLOT_THREADS=1"
+  printf '%-5s %10s %9s %10s %10s %8s %8s %13s %9s %11s\n' mode points "hzplot s" "1 thread s" \
+    "baseline s" "1thr/hz" "base/1thr" "hzplot pts/s" "peak MB" "1thr peak MB"
 } | tee "$table"
 
 for points in $sizes; do
@@ -92,9 +99,11 @@ for points in $sizes; do
   for mode in $modes; do
     rm -f "$work"/*.times "$work"/*.peaks
     for ((run = 1; run <= runs; ++run)); do
-      for program in hzplot baseline; do run_once "$program" "$input" "$mode"; done
-      same "$work/hzplot.lst" "$work/baseline.lst" "listings of $mode on $points points, run $run"
-      same "$work/hzplot.png" "$work/baseline.png" "images of $mode on $points points, run $run"
+      for program in hzplot serial baseline; do run_once "$program" "$input" "$mode"; done
+      for other in serial baseline; do
+        same "$work/hzplot.lst" "$work/$other.lst" "listings of $mode on $points points, run $run ($other)"
+        same "$work/hzplot.png" "$work/$other.png" "images of $mode on $points points, run $run ($other)"
+      done
       if [ "$run" -eq 1 ]; then
         cp "$work/hzplot.png" "$work/hzplot-first.png"
       else
@@ -103,12 +112,13 @@ for points in $sizes; do
       fi
     done
     hz=$(median <"$work/hzplot.times")
+    one=$(median <"$work/serial.times")
     base=$(median <"$work/baseline.times")
     hz_mb=$(maximum <"$work/hzplot.peaks")
-    base_mb=$(maximum <"$work/baseline.peaks")
-    awk -v m="$mode" -v n="$points" -v a="$hz" -v b="$base" -v ma="$hz_mb" -v mb="$base_mb" \
-      'BEGIN {printf "%-5s %10d %11.3f %11.3f %8.2f %13.3g %11.1f %12.1f\n",
-              m, n, a, b, b / a, n / a, ma / 1024, mb / 1024}' | tee -a "$table"
+    one_mb=$(maximum <"$work/serial.peaks")
+    awk -v m="$mode" -v n="$points" -v a="$hz" -v o="$one" -v b="$base" -v ma="$hz_mb" -v mo="$one_mb" \
+      'BEGIN {printf "%-5s %10d %9.3f %10.3f %10.3f %8.2f %8.2f %13.3g %9.1f %11.1f\n",
+              m, n, a, o, b, o / a, b / o, n / a, ma / 1024, mo / 1024}' | tee -a "$table"
   done
 done
 

@@ -4,10 +4,13 @@
 // record starts and on which line), reads its records, learns from the block
 // before where the reading stood at its start (the point before, whether a
 // horizon is open), converts its segments with the listing and the plot kept
-// in memory, and marks the block done. The calling thread, helping with
-// blocks while it waits, hands the done blocks to the listing and the screen
-// in order. A block in which anything unusual happens ends the pipeline: it
-// and everything after it are read one by one, from the state at its start.
+// in memory, and marks the block done. The calling thread (taking blocks too
+// where there are few threads) draws the done blocks in order, and a thread
+// of the listing writes their lines in order; where the plot has one colour
+// and the device needs only the finished pixels, the threads draw their
+// lines themselves. A block in which anything unusual happens ends the
+// pipeline: it and everything after it are read one by one, from the state
+// at its start.
 #include "app/pipeline.h"
 
 #include <fcntl.h>

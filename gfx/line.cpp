@@ -13,6 +13,7 @@
 // of the unclipped line that lie inside the clip box, and an end billions of
 // pixels away costs no more than a short line.
 #include <algorithm>
+#include <utility>
 
 #include "gfx/state.h"
 
@@ -75,9 +76,10 @@ i128 first_where(i128 first, i128 last, predicate holds) {
 }
 
 // Walks the steps of run whose pixels fall inside [a_low, a_high] x
-// [b_low, b_high]; x_major says whether a is x.
-void draw_run(const major_run& run, bool x_major, int64_t a_low, int64_t a_high, int64_t b_low,
-              int64_t b_high) {
+// [b_low, b_high]; x_major says whether a is x, reversed whether the run
+// starts at the line's second end.
+void draw_run(const major_run& run, bool x_major, bool reversed, int64_t a_low, int64_t a_high,
+              int64_t b_low, int64_t b_high) {
     i128 first = std::max<i128>(0, a_low - run.a1);
     i128 last = std::min<i128>(run.span, a_high - run.a1);
     if (first > last) return;
@@ -96,6 +98,19 @@ void draw_run(const major_run& run, bool x_major, int64_t a_low, int64_t a_high,
     if (first > last) return;
 
     minor_point point = minor_at(run, first);
+    if (state.told != nullptr) [[unlikely]] {
+        // The first and last visible pixels, in the order of the line's ends.
+        const auto a_first = static_cast<int64_t>(run.a1 + first);
+        const auto a_last = static_cast<int64_t>(run.a1 + last);
+        const auto b_first = static_cast<int64_t>(point.value);
+        const auto b_last = static_cast<int64_t>(minor_at(run, last).value);
+        int64_t ends[2][2] = {{a_first, b_first}, {a_last, b_last}};
+        if (!x_major) {
+            for (auto& end : ends) std::swap(end[0], end[1]);
+        }
+        if (reversed) std::swap(ends[0], ends[1]);
+        tell_line(ends[0][0], ends[0][1], ends[1][0], ends[1][1]);
+    }
     const i128 two_span = 2 * run.span;
     const i128 two_delta = 2 * run.delta;
     for (i128 t = first; t <= last; ++t) {
@@ -164,6 +179,7 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         } else {
             walk_inside(x1, y1, x2, y2);
         }
+        tell_line(x1, y1, x2, y2);
         return;
     }
     const i128 dx = i128{x2} - x1;
@@ -171,15 +187,16 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     if (dx == 0 && dy == 0) {
         if (x1 >= clip.left && x1 <= clip.right && y1 >= clip.top && y1 <= clip.bottom) {
             putpixel(x1, y1);
+            tell_line(x1, y1, x1, y1);
         }
         return;
     }
     if (magnitude(dx) >= magnitude(dy)) {
         const major_run run = dx > 0 ? major_run{x1, y1, dx, dy} : major_run{x2, y2, -dx, -dy};
-        draw_run(run, true, clip.left, clip.right, clip.top, clip.bottom);
+        draw_run(run, true, dx < 0, clip.left, clip.right, clip.top, clip.bottom);
     } else {
         const major_run run = dy > 0 ? major_run{y1, x1, dy, dx} : major_run{y2, x2, -dy, -dx};
-        draw_run(run, false, clip.top, clip.bottom, clip.left, clip.right);
+        draw_run(run, false, dy < 0, clip.top, clip.bottom, clip.left, clip.right);
     }
 }
 

@@ -44,9 +44,11 @@ struct graph_state {
     std::map<int16_t, std::string> messages;  // grapherrormsg texts, kept until the next initgraph
     std::optional<std::string> device_name;   // HZPLOT_DEVICE as the last initgraph saw it
     std::optional<std::string> bad_screen;    // HZPLOT_SCREEN value the last initgraph rejected
+    std::optional<std::string> bad_palette;   // HZPLOT_PALETTE value the last initgraph rejected
     std::string source;                       // the name given to graph_set_source
     std::vector<kept_file> kept_files;        // given to graph_keep_file; no image goes there
     std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
+    device* told = nullptr;                   // active, if it wants_drawing; else null
     std::string output_path;                  // the image file of that device, empty if none
     std::string device_error;                 // why the last graph_complete failed
     std::string open_error;                   // why the last initgraph's device did not open
@@ -66,6 +68,16 @@ inline clip_box drawing_clip() { return state.clip; }
 inline void putpixel(int64_t x, int64_t y) {
     state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
                  static_cast<size_t>(x)] = state.color;
+}
+
+// Tells a device that wants it of a line drawn; the ends are inside the screen.
+inline void tell_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    // One test of a pointer that is null for the image and window devices:
+    // bench case BM_line_dense_segments shows no cost against no test.
+    if (state.told != nullptr) [[unlikely]] {
+        state.told->line_drawn(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                               static_cast<int>(y2), state.color);
+    }
 }
 
 // Drawing calls between looks at the clock: few enough that a screen's worth

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/deps.sh g++ make cmake pkg-config libpng-dev libsdl2-dev
+scripts/deps.sh g++ make cmake pkg-config libpng-dev libcairo2-dev libsdl2-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build --target hzplot -j "$(nproc)"
 cd examples

@@ -45,8 +45,9 @@ struct device {
 
     // A line as drawn in colour (a palette index): its first and last
     // visible pixels, (x1, y1) the end nearer the line's first point; both
-    // inside the screen, possibly the same pixel.
-    virtual void line_drawn(int, int, int, int, uint8_t) {}
+    // inside the screen, possibly the same pixel. changes is false when the
+    // line left every pixel as it was.
+    virtual void line_drawn(int, int, int, int, uint8_t, bool) {}
 
     // Text as drawn in colour: the cells that reach into the clip box, the
     // first with its top left corner at (x, y), each 8 pixels right of the

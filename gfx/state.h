@@ -64,19 +64,26 @@ void update_clip();
 
 inline clip_box drawing_clip() { return state.clip; }
 
+// The palette index at (x, y), which must lie inside the screen.
+inline uint8_t pixel(int64_t x, int64_t y) {
+    return state
+        .pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) + static_cast<size_t>(x)];
+}
+
 // Sets one pixel in the current colour; (x, y) must lie inside drawing_clip().
 inline void putpixel(int64_t x, int64_t y) {
     state.pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) +
                  static_cast<size_t>(x)] = state.color;
 }
 
-// Tells a device that wants it of a line drawn; the ends are inside the screen.
-inline void tell_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+// Tells a device that wants it of a line drawn; the ends are inside the
+// screen; changes says whether it changed any pixel.
+inline void tell_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool changes) {
     // One test of a pointer that is null for the image and window devices:
-    // bench case BM_line_dense_segments shows no cost against no test.
+    // bench case bm_line/adjacent shows no cost against no test.
     if (state.told != nullptr) [[unlikely]] {
         state.told->line_drawn(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                               static_cast<int>(y2), state.color);
+                               static_cast<int>(y2), state.color, changes);
     }
 }
 

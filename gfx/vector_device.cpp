@@ -2,24 +2,27 @@
 // file, made by cairo when the plot is complete.
 //
 // The device does not read the framebuffer: it is told every line and text as
-// drawn (device::line_drawn, text_drawn) and keeps them, in drawing order, as
-// paths. A page point is a screen pixel. A line is stroked one point wide
-// between the centres of its end pixels with square caps, so that a single
-// pixel and the frame's corners look as on the screen; text is the 8 by 8
-// glyphs, each row's set bits filled as unit squares merged into runs.
+// drawn (device::line_drawn, text_drawn). A page point is a screen pixel. A
+// line is stroked one point wide between the centres of its end pixels with
+// square caps, so that a single pixel and the frame's corners look as on the
+// screen; text is the 8 by 8 glyphs, each row's set bits filled as unit
+// squares merged into runs.
 //
-// A line that starts (or ends) where an open path of its colour ends, or on
-// a neighbouring pixel (as the migrated segments of a horizon do), extends
-// that path. Each colour keeps a few paths open, closing the oldest when it
-// needs a new one; text and the end of the plot close them all. So lines of
-// two representations, or of one at two scales, drawn in turn still make
-// long paths. Within one pixel
-// column a path's consecutive vertices are cut to the first, the lowest, the
-// highest and the last (the M4 aggregation of time-series plots): the strokes
-// between the others lie on that column between the lowest and the highest,
-// so they light nothing more. A vertex on the straight way between its
-// neighbours goes too. The file thus grows with the pixels the plot visits,
-// not with the points it is given.
+// The file grows with the pixels the plot visits, not with the points it is
+// given:
+// - a line that changed no pixel is left out: what it covers shows its
+//   colour already;
+// - a line that starts or ends where an open path of its colour ends, or on
+//   a pixel next to it (as the migrated segments of a horizon do), extends
+//   that path; each colour keeps a few paths open, so lines of two
+//   representations, or of one at two scales, drawn in turn make long paths;
+// - a path's vertices are cut as they come (path_builder), and at the end the
+//   paths of a colour are joined where they meet (join_pieces).
+//
+// Drawing is written in layers, each a text in a new colour and what follows
+// it, so that labels lie on top of what was drawn before them. Within a layer
+// each colour is one fill and one stroke; where two colours cross, which one
+// lies on top may differ from the screen, and nothing else.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo-svg.h>
@@ -41,103 +44,17 @@
 
 #include "gfx/font8x8.h"
 #include "gfx/image_file.h"
+#include "gfx/vector_paths.h"
 
 namespace gfx {
 namespace {
-
-struct point {
-    int x, y;
-    bool operator==(const point&) const = default;
-};
-
-// Whether a and b are neighbouring pixels, across an edge or a corner. The
-// line between them lights just the two, so a path may bridge the gap.
-bool next_to(point a, point b) {
-    return a.x - b.x >= -1 && a.x - b.x <= 1 && a.y - b.y >= -1 && a.y - b.y <= 1;
-}
-
-// Whether b lies on the way from a to c, strictly between them.
-bool on_the_way(point a, point b, point c) {
-    const int64_t ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    return ux * vy == uy * vx && ux * vx + uy * vy > 0;
-}
-
-// One path in the making: the vertices so far, those of the current pixel
-// column reduced to four as they come.
-class path_builder {
-   public:
-    void start(point p) {
-        vertices.clear();
-        column = {p, p, p, p, 0, 0, 0, 0};
-        open = true;
-    }
-
-    void add(point p) {
-        if (p == column.last) return;
-        if (p.x != column.first.x) {
-            end_column();
-            column = {p, p, p, p, 0, 0, 0, 0};
-            return;
-        }
-        column.last = p;
-        column.last_at = ++column.count;
-        if (p.y < column.low.y) column.low = p, column.low_at = column.count;
-        if (p.y > column.high.y) column.high = p, column.high_at = column.count;
-    }
-
-    point end() const { return column.last; }
-
-    // The path's vertices; the builder is closed.
-    const std::vector<point>& finish() {
-        end_column();
-        open = false;
-        return vertices;
-    }
-
-    bool open = false;
-    uint64_t opened = 0;  // when it was started, to close paths in that order
-
-   private:
-    // The vertices of one column, in their order, without repeats.
-    void end_column() {
-        struct kept {
-            uint64_t at;
-            point p;
-        } order[4] = {{0, column.first},
-                      {column.low_at, column.low},
-                      {column.high_at, column.high},
-                      {column.last_at, column.last}};
-        std::sort(order, order + 4, [](const kept& a, const kept& b) { return a.at < b.at; });
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0 && order[i].at == order[i - 1].at) continue;
-            append(order[i].p);
-        }
-    }
-
-    void append(point p) {
-        const size_t n = vertices.size();
-        if (n > 0 && vertices[n - 1] == p) return;
-        if (n >= 2 && on_the_way(vertices[n - 2], vertices[n - 1], p)) {
-            vertices[n - 1] = p;
-            return;
-        }
-        vertices.push_back(p);
-    }
-
-    struct column_run {
-        point first, low, high, last;  // x the same for all
-        uint64_t low_at, high_at, last_at, count;
-    };
-
-    std::vector<point> vertices;
-    column_run column{};
-};
 
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
 struct shape {
     bool text;
     uint8_t colour;
+    uint32_t layer;  // see vector_device::layer
     int x, y;
     size_t begin, end;  // in points or in texts
 };
@@ -164,27 +81,63 @@ void set_colour(cairo_t* cr, uint8_t colour) {
                          (rgb & 255) / 255.0);
 }
 
-// The set bits of the cells, row by row, as unit squares merged into runs.
-void add_text(cairo_t* cr, int x, int y, const char* cells, size_t length) {
-    const size_t width = length * 8;
-    for (int row = 0; row < 8; ++row) {
-        auto bit = [&](size_t column) {
-            return (font8x8[static_cast<unsigned char>(cells[column / 8])][row] &
-                    (0x80 >> (column % 8))) != 0;
-        };
-        for (size_t column = 0; column < width;) {
-            if (!bit(column)) {
-                ++column;
-                continue;
+// The pixels of one colour that are filled, not stroked: the set bits of
+// text cells and lone pixels, gathered over one colour of a layer and
+// then filled as runs along each row, so that overlapping labels
+// cost no more than one.
+class fill_mask {
+   public:
+    fill_mask(int width, int height) : width(width), height(height) {}
+
+    void set(int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        if (bits.empty()) bits.assign(static_cast<size_t>(width) * height, 0);
+        bits[static_cast<size_t>(y) * width + x] = 1;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        any = true;
+    }
+
+    void add_text(int x, int y, const char* cells, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            const uint8_t* glyph = font8x8[static_cast<unsigned char>(cells[i])];
+            const int left = x + 8 * static_cast<int>(i);
+            for (int row = 0; row < 8; ++row) {
+                for (int column = 0; column < 8; ++column) {
+                    if ((glyph[row] & (0x80 >> column)) != 0) set(left + column, y + row);
+                }
             }
-            size_t end = column + 1;
-            while (end < width && bit(end)) ++end;
-            cairo_rectangle(cr, x + static_cast<double>(column), y + row,
-                            static_cast<double>(end - column), 1);
-            column = end;
         }
     }
-}
+
+    // Adds the runs to cr's path and clears them; false when there are none.
+    bool add_runs(cairo_t* cr) {
+        if (!any) return false;
+        for (int y = top; y <= bottom; ++y) {
+            uint8_t* row = &bits[static_cast<size_t>(y) * width];
+            for (int x = 0; x < width;) {
+                if (row[x] == 0) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < width && row[end] != 0) row[end++] = 0;
+                cairo_rectangle(cr, x, y, end - x, 1);
+                x = end;
+            }
+        }
+        top = height;
+        bottom = -1;
+        any = false;
+        return true;
+    }
+
+   private:
+    int width, height;
+    std::vector<uint8_t> bits;
+    int top = height, bottom = -1;
+    bool any = false;
+};
 
 // Writes all of text to fd and closes it; returns "" or why it failed.
 std::string write_and_close(int fd, const std::string& text) {
@@ -233,7 +186,7 @@ std::string write_whole(const std::string& path, const std::string& text) {
     return reason;
 }
 
-constexpr int paths_per_colour = 4;
+constexpr int paths_per_colour = 16;
 
 class vector_device final : public device {
    public:
@@ -248,9 +201,14 @@ class vector_device final : public device {
 
     bool wants_drawing() const override { return true; }
 
-    void line_drawn(int x1, int y1, int x2, int y2, uint8_t colour) override {
+    void line_drawn(int x1, int y1, int x2, int y2, uint8_t colour, bool changes) override {
+        // A line that changed no pixel adds nothing to the picture: the
+        // pixels it covers show its colour already, from what lies on top.
+        if (!changes) return;
+        const uint8_t c = colour & 15;
         const point a{x1, y1}, b{x2, y2};
-        path_builder* const open = paths[colour & 15];
+        layer_colours |= 1u << c;
+        path_builder* const open = paths[c];
         for (int i = 0; i < paths_per_colour; ++i) {
             if (open[i].open && open[i].end() == a) return open[i].add(b);
             if (open[i].open && open[i].end() == b) return open[i].add(a);
@@ -264,15 +222,22 @@ class vector_device final : public device {
             if (oldest->open && (!open[i].open || open[i].opened < oldest->opened))
                 oldest = &open[i];
         }
-        close_path(*oldest, colour & 15);
+        close_path(*oldest, c);
         oldest->start(a);
         oldest->add(b);
         oldest->opened = ++paths_opened;
     }
 
     void text_drawn(int x, int y, std::string_view cells, uint8_t colour) override {
-        close_all_paths();
-        shapes.push_back({true, colour, x, y, texts.size(), texts.size() + cells.size()});
+        const uint8_t c = colour & 15;
+        if ((layer_colours & ~(1u << c)) != 0) {
+            // Drawn over other colours: what comes before is written first.
+            close_all_paths();
+            ++layer;
+            layer_colours = 0;
+        }
+        layer_colours |= 1u << c;
+        shapes.push_back({true, c, layer, x, y, texts.size(), texts.size() + cells.size()});
         texts.append(cells);
     }
 
@@ -300,7 +265,7 @@ class vector_device final : public device {
     void close_path(path_builder& path, int colour) {
         if (!path.open) return;
         const std::vector<point>& done = path.finish();
-        shapes.push_back({false, static_cast<uint8_t>(colour), 0, 0, points.size(),
+        shapes.push_back({false, static_cast<uint8_t>(colour), layer, 0, 0, points.size(),
                           points.size() + done.size()});
         points.insert(points.end(), done.begin(), done.end());
     }
@@ -361,31 +326,52 @@ class vector_device final : public device {
         cairo_set_line_width(cr, 1);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            const shape& s = shapes[i];
-            set_colour(cr, s.colour);
-            if (s.text) {
-                add_text(cr, s.x, s.y, texts.data() + s.begin, s.end - s.begin);
-                cairo_fill(cr);
-            } else if (s.end - s.begin == 1) {
-                // A lone pixel: a path of no length has no direction for its caps.
-                cairo_rectangle(cr, points[s.begin].x, points[s.begin].y, 1, 1);
-                cairo_fill(cr);
-            } else {
-                // The paths that follow in the same colour are stroked together:
-                // one element of the file, not one each.
-                for (;; ++i) {
-                    const shape& p = shapes[i];
-                    cairo_move_to(cr, points[p.begin].x + 0.5, points[p.begin].y + 0.5);
-                    for (size_t v = p.begin + 1; v < p.end; ++v) {
-                        cairo_line_to(cr, points[v].x + 0.5, points[v].y + 0.5);
+        // Within a layer, everything of one colour is written together: its
+        // fills, then its strokes, the colours in the order they came.
+        fill_mask fills(width, height);
+        std::vector<piece> pieces, joined;
+        std::vector<point> joined_points;
+        for (size_t i = 0; i < shapes.size();) {
+            size_t end = i;
+            uint32_t colours_done = 0;
+            while (end < shapes.size() && shapes[end].layer == shapes[i].layer) ++end;
+            for (size_t first = i; first < end; ++first) {
+                const uint8_t colour = shapes[first].colour;
+                if ((colours_done & (1u << colour)) != 0) continue;
+                colours_done |= 1u << colour;
+                set_colour(cr, colour);
+                pieces.clear();
+                for (size_t k = first; k < end; ++k) {
+                    const shape& s = shapes[k];
+                    if (s.colour != colour) continue;
+                    if (s.text) {
+                        fills.add_text(s.x, s.y, texts.data() + s.begin, s.end - s.begin);
+                    } else {
+                        pieces.push_back({s.begin, s.end});
                     }
-                    if (i + 1 == shapes.size()) break;
-                    const shape& next = shapes[i + 1];
-                    if (next.text || next.colour != s.colour || next.end - next.begin == 1) break;
                 }
-                cairo_stroke(cr);
+                joined.clear();
+                joined_points.clear();
+                join_pieces(points, pieces, joined, joined_points);
+                for (const piece& p : joined) {
+                    // A path of no length has no direction for its caps.
+                    if (p.end - p.begin == 1)
+                        fills.set(joined_points[p.begin].x, joined_points[p.begin].y);
+                }
+                if (fills.add_runs(cr)) cairo_fill(cr);
+                bool stroked = false;
+                for (const piece& p : joined) {
+                    const point* v = &joined_points[p.begin];
+                    if (p.end - p.begin == 1) continue;
+                    cairo_move_to(cr, v[0].x + 0.5, v[0].y + 0.5);
+                    for (size_t k = 1; k < p.end - p.begin; ++k) {
+                        cairo_line_to(cr, v[k].x + 0.5, v[k].y + 0.5);
+                    }
+                    stroked = true;
+                }
+                if (stroked) cairo_stroke(cr);
             }
+            i = end;
         }
         cairo_show_page(cr);
         cairo_status_t status = cairo_status(cr);
@@ -420,9 +406,13 @@ class vector_device final : public device {
     // colour at two scales when both depth and time are shown.
     path_builder paths[16][paths_per_colour];
     uint64_t paths_opened = 0;  // paths started so far
-    std::vector<shape> shapes;  // what is drawn, in order
-    std::vector<point> points;  // the vertices of the closed paths
-    std::string texts;          // the cells of the texts
+    // Drawing is written in layers: a text in a colour other than those
+    // drawn since the last layer began starts the next, to lie on top.
+    uint32_t layer = 0;
+    uint32_t layer_colours = 0;  // the colours drawn in this layer, bit by bit
+    std::vector<shape> shapes;   // what is drawn, in order
+    std::vector<point> points;   // the vertices of the closed paths
+    std::string texts;           // the cells of the texts
 };
 
 }  // namespace

@@ -43,7 +43,9 @@ struct minor_point {
 // Exact for every 0 <= t <= span. 2 delta t may need 129 bits, so the
 // quotient of |delta| t by span (which fits in 128 unsigned bits) is taken
 // first and the rounding decided from its remainder.
-minor_point minor_at(const major_run& run, i128 t) {
+// Inlined into both kinds of walk (bench cases bm_line/far_*: a third slower
+// where it is not).
+[[gnu::always_inline]] inline minor_point minor_at(const major_run& run, i128 t) {
     const u128 span = static_cast<u128>(run.span);
     const u128 product =
         static_cast<u128>(run.delta < 0 ? -run.delta : run.delta) * static_cast<u128>(t);
@@ -73,6 +75,13 @@ i128 first_where(i128 first, i128 last, predicate holds) {
         }
     }
     return first;
+}
+
+// Tells the device that wants it of a line drawn; the ends are inside the
+// screen, and changes says whether the line changed a pixel.
+void tell_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool changes) {
+    state.told->line_drawn(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                           static_cast<int>(y2), state.color, changes);
 }
 
 // Sets the pixel at (x, y) in the current colour; with noting, also says
@@ -186,7 +195,9 @@ bool walk_inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     return changes;
 }
 
-void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+// With noting, the device that is told of lines hears of this one.
+template <bool noting>
+void draw_any_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const clip_box clip = drawing_clip();
     if (clip.left > clip.right) return;
 
@@ -195,13 +206,16 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         // Ends at most one pixel apart on each axis are all the line has:
         // most segments of a dense horizon are such.
         if (static_cast<uint64_t>(x2 - x1 + 1) <= 2 && static_cast<uint64_t>(y2 - y1 + 1) <= 2) {
-            tell_line(x1, y1, x2, y2, pixel(x1, y1) != state.color || pixel(x2, y2) != state.color);
+            if constexpr (noting) {
+                tell_line(x1, y1, x2, y2,
+                          pixel(x1, y1) != state.color || pixel(x2, y2) != state.color);
+            }
             putpixel(x1, y1);
             putpixel(x2, y2);
-        } else if (state.told == nullptr) [[likely]] {
-            walk_inside<false>(x1, y1, x2, y2);
-        } else {
+        } else if constexpr (noting) {
             tell_line(x1, y1, x2, y2, walk_inside<true>(x1, y1, x2, y2));
+        } else {
+            walk_inside<false>(x1, y1, x2, y2);
         }
         return;
     }
@@ -209,26 +223,32 @@ void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const i128 dy = i128{y2} - y1;
     if (dx == 0 && dy == 0) {
         if (x1 >= clip.left && x1 <= clip.right && y1 >= clip.top && y1 <= clip.bottom) {
-            tell_line(x1, y1, x1, y1, pixel(x1, y1) != state.color);
+            if constexpr (noting) tell_line(x1, y1, x1, y1, pixel(x1, y1) != state.color);
             putpixel(x1, y1);
         }
         return;
     }
     if (magnitude(dx) >= magnitude(dy)) {
         const major_run run = dx > 0 ? major_run{x1, y1, dx, dy} : major_run{x2, y2, -dx, -dy};
-        if (state.told == nullptr) [[likely]] {
-            draw_run<false>(run, true, dx < 0, clip.left, clip.right, clip.top, clip.bottom);
-        } else {
-            draw_run<true>(run, true, dx < 0, clip.left, clip.right, clip.top, clip.bottom);
-        }
+        draw_run<noting>(run, true, dx < 0, clip.left, clip.right, clip.top, clip.bottom);
     } else {
         const major_run run = dy > 0 ? major_run{y1, x1, dy, dx} : major_run{y2, x2, -dy, -dx};
-        if (state.told == nullptr) [[likely]] {
-            draw_run<false>(run, false, dy < 0, clip.top, clip.bottom, clip.left, clip.right);
-        } else {
-            draw_run<true>(run, false, dy < 0, clip.top, clip.bottom, clip.left, clip.right);
-        }
+        draw_run<noting>(run, false, dy < 0, clip.top, clip.bottom, clip.left, clip.right);
     }
+}
+
+// Apart, so that the drawing for the other devices is compiled as if no
+// device were ever told (bench cases bm_line/*: no cost against no test).
+[[gnu::noinline]] void draw_line_telling(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    draw_any_line<true>(x1, y1, x2, y2);
+}
+
+void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    if (state.told != nullptr) [[unlikely]] {
+        draw_line_telling(x1, y1, x2, y2);
+        return;
+    }
+    draw_any_line<false>(x1, y1, x2, y2);
 }
 
 }  // namespace

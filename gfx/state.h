@@ -76,17 +76,6 @@ inline void putpixel(int64_t x, int64_t y) {
                  static_cast<size_t>(x)] = state.color;
 }
 
-// Tells a device that wants it of a line drawn; the ends are inside the
-// screen; changes says whether it changed any pixel.
-inline void tell_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool changes) {
-    // One test of a pointer that is null for the image and window devices:
-    // bench case bm_line/adjacent shows no cost against no test.
-    if (state.told != nullptr) [[unlikely]] {
-        state.told->line_drawn(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                               static_cast<int>(y2), state.color, changes);
-    }
-}
-
 // Drawing calls between looks at the clock: few enough that a screen's worth
 // of lines between looks takes a few milliseconds at most.
 constexpr uint32_t drawing_calls_per_look = 256;

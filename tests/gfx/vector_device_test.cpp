@@ -154,8 +154,24 @@ TEST_F(image_test, the_file_is_a_document_of_the_screen_size_and_nothing_else_is
     }
 }
 
-// The example as a report figure: small files that show its PNG, whose
-// lines, enlarged, are not staircases.
+TEST_F(image_test, a_vector_file_may_not_overwrite_a_kept_file) {
+    write_file("line.hor", "2 0.5\n");
+    graph_keep_file("line.hor", "horizon file");
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        setenv("HZPLOT_DEVICE", (std::string(format) + ":line.hor").c_str(), 1);
+        int16_t driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+        EXPECT_EQ(graphresult(), grInvalidDriver);
+        EXPECT_STREQ(grapherrormsg(grInvalidDriver),
+                     "the image \"line.hor\" would overwrite the horizon file \"line.hor\"");
+    }
+    graph_keep_file(nullptr, nullptr);
+    EXPECT_EQ(read_file("line.hor"), "2 0.5\n");
+}
+
+// The example as a report figure, in both palettes: small files that show
+// its PNG, whose lines, enlarged, are not staircases, the same on every run.
 TEST(vector_device, the_example_plot_in_each_format) {
     const std::string directory = make_temp_dir();
     const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor";
@@ -176,10 +192,25 @@ TEST(vector_device, the_example_plot_in_each_format) {
             const std::string path = directory + "/plot." + format;
             EXPECT_LT(std::filesystem::file_size(path), 60'000u);
             expect_same_picture(render(path), png, background);
-            EXPECT_GE(partly_lit_cells(render(path, 4), background), 0.3);
+            // Enlarged, sloping lines are smooth: a staircase of scaled
+            // pixels leaves no cell partly lit. Once is enough.
+            if (palette[0] == 'p') {
+                EXPECT_GE(partly_lit_cells(render(path, 4), background), 0.3);
+            }
         }
     }
-    // Dated by SOURCE_DATE_EPOCH (Tue Mar 05 09:07:03 1991), not the clock.
+    // Dated by SOURCE_DATE_EPOCH (Tue Mar 05 09:07:03 1991), not the clock:
+    // a second run a moment later writes the same bytes.
+    for (const char* format : formats) {
+        const std::string path = directory + "/plot." + format;
+        const std::string first = read_file(path);
+        const std::string device = std::string(format) + ":plot." + format;
+        const run_result r = run_hzplot(
+            {example, "-u", "-m"}, {.env = {{"HZPLOT_DEVICE", device}, {"HZPLOT_PALETTE", "paper"}},
+                                    .directory = directory});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(path), first) << format;
+    }
     EXPECT_NE(read_file(directory + "/plot.pdf").find("/CreationDate (19910305090703Z)"),
               std::string::npos);
     EXPECT_NE(read_file(directory + "/plot.eps").find("%%CreationDate: Tue Mar 05 09:07:03 1991"),

@@ -72,6 +72,11 @@ class run_reducer {
     uint64_t low_at = 0, high_at = 0, last_at = 0, count = 0;
 };
 
+// Replaces each stretch of steps between neighbouring pixels that lights
+// exactly the pixels of the line between its ends (by the pixel rule of
+// line()) with that line: the same pixels, with one stroke for the staircase.
+void straighten(std::vector<point>& vertices);
+
 // One path in the making: its vertices reduced by column, then by row, then
 // by dropping those on the straight way between their neighbours, as they
 // come.
@@ -96,6 +101,7 @@ class path_builder {
     const std::vector<point>& finish() {
         columns.flush([this](point p) { rows.add(p, [this](point q) { append(q); }); });
         rows.flush([this](point q) { append(q); });
+        straighten(vertices);
         open = false;
         return vertices;
     }

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfenv>
 #include <cstdint>
@@ -103,8 +104,8 @@ class fill_mask {
             const uint8_t* glyph = font8x8[static_cast<unsigned char>(cells[i])];
             const int left = x + 8 * static_cast<int>(i);
             for (int row = 0; row < 8; ++row) {
-                for (int column = 0; column < 8; ++column) {
-                    if ((glyph[row] & (0x80 >> column)) != 0) set(left + column, y + row);
+                for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
+                    set(left + 7 - std::countr_zero(bits), y + row);  // 0x80 is column 0
                 }
             }
         }

@@ -21,6 +21,8 @@ void bm_line(benchmark::State& state, segment s) {
 
 constexpr int64_t far = 1'000'000'000'000;
 
+// Neighbouring ends, as most segments of a dense horizon are.
+BENCHMARK_CAPTURE(bm_line, adjacent, segment{300, 200, 301, 201});
 BENCHMARK_CAPTURE(bm_line, short, segment{300, 200, 307, 204});
 BENCHMARK_CAPTURE(bm_line, steep, segment{300, 0, 303, 479});
 BENCHMARK_CAPTURE(bm_line, long_diagonal, segment{0, 0, 639, 479});

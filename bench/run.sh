@@ -30,7 +30,7 @@ seed=${SEED:-1}
 startup_runs=${STARTUP_RUNS:-20}
 export SOURCE_DATE_EPOCH=1700000000 LC_ALL=C
 
-"$root/scripts/deps.sh" g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
+"$root/scripts/deps.sh" g++ make cmake pkg-config libpng-dev libcairo2-dev googletest libgtest-dev \
   libbenchmark-dev time
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHZPLOT_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target hzplot hzplot_baseline make_horizons hzplot_micro \

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gfx/graphics.h"
 
@@ -41,6 +42,22 @@ struct device {
     // The file the device writes, empty when it writes none.
     virtual std::string output_path() const { return {}; }
 
+    // Whether the device wants to be told what is drawn (line_drawn and
+    // text_drawn), besides reading the framebuffer; asked once, after open.
+    // Devices that do not are spared the cost of telling.
+    virtual bool wants_drawing() const { return false; }
+
+    // A line as drawn in colour (a palette index): its first and last
+    // visible pixels, (x1, y1) the end nearer the line's first point; both
+    // inside the screen, possibly the same pixel. changes is false when the
+    // line left every pixel as it was.
+    virtual void line_drawn(int, int, int, int, uint8_t, bool) {}
+
+    // Text as drawn in colour: the cells that reach into the clip box, the
+    // first with its top left corner at (x, y), each 8 pixels right of the
+    // one before. Parts of cells outside the screen are not shown.
+    virtual void text_drawn(int, int, std::string_view, uint8_t) {}
+
     // Whether the device looks at the pixels, or at the lines, while they
     // are drawn (a window, a file of the drawing's own lines); if not, it
     // needs only the finished pixels, and lines of one colour may be drawn
@@ -51,8 +68,10 @@ struct device {
 std::unique_ptr<device> make_png_device(std::string path);
 std::unique_ptr<device> make_memory_device();
 
-// The drawing as an SVG file at path, written by complete.
-std::unique_ptr<device> make_svg_device(std::string path);
+// The drawing as vectors, written by complete to path: a PDF, an SVG 1.1 or
+// an Encapsulated PostScript file of one point a pixel.
+enum class vector_format { pdf, svg, eps };
+std::unique_ptr<device> make_vector_device(vector_format format, std::string path);
 
 // A window titled "hzplot - SOURCE" that shows the framebuffer; the title
 // adds the readout under the pointer (graph_set_readout), and s saves the

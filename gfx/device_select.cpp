@@ -76,7 +76,15 @@ std::unique_ptr<device> choose_device(const char* setting, const std::string& so
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
     if (std::strcmp(setting, "window") == 0) return make_window_device(source);
     if (const char* path = after_prefix(setting, "png:")) return make_png_device(path);
-    if (const char* path = after_prefix(setting, "svg:")) return make_svg_device(path);
+    if (const char* path = after_prefix(setting, "pdf:")) {
+        return make_vector_device(vector_format::pdf, path);
+    }
+    if (const char* path = after_prefix(setting, "svg:")) {
+        return make_vector_device(vector_format::svg, path);
+    }
+    if (const char* path = after_prefix(setting, "eps:")) {
+        return make_vector_device(vector_format::eps, path);
+    }
     return nullptr;
 }
 

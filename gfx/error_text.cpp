@@ -29,6 +29,10 @@ std::string text_for(int16_t code) {
         case grNoLoadMem:
             return "Not enough memory to load driver";
         case grInvalidMode:
+            if (state.bad_palette) {
+                return "Invalid palette \"" + *state.bad_palette +
+                       "\" in HZPLOT_PALETTE (expected screen or paper)";
+            }
             if (state.bad_screen) {
                 return "Invalid screen size \"" + *state.bad_screen +
                        "\" in HZPLOT_SCREEN (expected WIDTHxHEIGHT, each 1 to 16384, such as "

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "gfx/palette.h"
 #include "gfx/screen_size.h"
 #include "gfx/state.h"
 
@@ -40,6 +41,11 @@ int16_t open_graphics() {
         }
         size = *parsed;
     }
+    const char* palette = std::getenv("HZPLOT_PALETTE");
+    if (!gfx::select_palette(palette)) {
+        state.bad_palette = palette;
+        return grInvalidMode;
+    }
 
     try {
         state.pixels.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
@@ -61,6 +67,7 @@ int16_t open_graphics() {
     }
     state.output_path = chosen->output_path();
     state.active = std::move(chosen);
+    state.told = state.active->wants_drawing() ? state.active.get() : nullptr;
     state.drawing_calls = 0;
     state.next_present = {};  // the first look at the clock shows what is drawn by then
     return grOk;
@@ -79,6 +86,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     closegraph();
     state.messages.clear();
     state.bad_screen.reset();
+    state.bad_palette.reset();
     state.output_path.clear();
     state.device_error.clear();
     state.open_error.clear();
@@ -99,6 +107,7 @@ int16_t graphresult() {
 
 void closegraph() {
     if (state.active) {
+        state.told = nullptr;
         state.active->close();
         state.active.reset();
     }

@@ -18,13 +18,18 @@
 //                                   without SDL2) initgraph fails with
 //                                   grInvalidDriver, whose text says why
 //                  "png:PATH"       image file PATH
-//                  "svg:PATH"       SVG drawing PATH
+//                  "pdf:PATH"       the drawing as vectors: a one-page PDF,
+//                  "svg:PATH"       an SVG 1.1 drawing or an Encapsulated
+//                  "eps:PATH"       PostScript file PATH, one point a pixel
 //                  "memory"         framebuffer only, nothing shown or written
 //                  "none"           detectgraph finds no hardware
 //                  anything else    initgraph fails with grFileNotFound
 //   HZPLOT_SCREEN  "WIDTHxHEIGHT"   screen size, default 640x480; each side
 //                                   1..16384; anything else makes initgraph
 //                                   fail with grInvalidMode
+//   HZPLOT_PALETTE unset or "screen" the VGA colours, colour 0 black
+//                  "paper"          colours for print, colour 0 white
+//                  anything else    initgraph fails with grInvalidMode
 #pragma once
 
 #include <cstdint>
@@ -169,5 +174,5 @@ struct framebuffer {
 };
 framebuffer graph_framebuffer();
 
-// The palette as 0xRRGGBB.
-extern const uint32_t palette_rgb[16];
+// The colours of the palette chosen by the last initgraph, as 0xRRGGBB.
+extern const uint32_t (&palette_rgb)[16];

@@ -1,5 +1,6 @@
-// What the PNG and SVG devices share: a device that writes the finished
-// framebuffer to a file, and the opening, closing and error text around it.
+// What the image devices share: a device that writes the finished
+// framebuffer to a file, and the opening, closing and error text around it;
+// and which files no image, raster or vector, may be written over.
 #pragma once
 
 #include <cstdio>

@@ -49,9 +49,11 @@ struct alignas(64) graph_state {
     std::map<int16_t, std::string> messages;  // grapherrormsg texts, kept until the next initgraph
     std::optional<std::string> device_name;   // HZPLOT_DEVICE as the last initgraph saw it
     std::optional<std::string> bad_screen;    // HZPLOT_SCREEN value the last initgraph rejected
+    std::optional<std::string> bad_palette;   // HZPLOT_PALETTE value the last initgraph rejected
     std::string source;                       // the name given to graph_set_source
     std::vector<kept_file> kept_files;        // given to graph_keep_file; no image goes there
     std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
+    device* told = nullptr;                   // active, if it wants_drawing; else null
     std::string output_path;                  // the image file of that device, empty if none
     std::string device_error;                 // why the last graph_complete failed
     std::string open_error;                   // why the last initgraph's device did not open
@@ -73,6 +75,12 @@ inline void note(const std::string& text) {
 void update_clip();
 
 inline clip_box drawing_clip() { return state.clip; }
+
+// The palette index at (x, y), which must lie inside the screen.
+inline uint8_t pixel(int64_t x, int64_t y) {
+    return state
+        .pixels[static_cast<size_t>(y) * static_cast<size_t>(state.width) + static_cast<size_t>(x)];
+}
 
 // Sets one pixel in the current colour; (x, y) must lie inside drawing_clip().
 // An atomic store, which costs a plain one, so that threads drawing in one

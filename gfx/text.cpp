@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "gfx/font8x8.h"
 #include "gfx/state.h"
@@ -34,6 +35,13 @@ void draw_text(int64_t x, int64_t y, const char* text, size_t length) {
     const i128 cell_first = std::max<i128>(0, floor_div(i128{clip.left} - x, cell_size));
     const i128 cell_last =
         std::min<i128>(static_cast<i128>(length) - 1, floor_div(i128{clip.right} - x, cell_size));
+    if (state.told != nullptr && cell_first <= cell_last) [[unlikely]] {
+        // Within the screen or at most a cell beyond its top or left edge.
+        state.told->text_drawn(static_cast<int>(x + cell_size * cell_first), static_cast<int>(y),
+                               std::string_view(text + static_cast<size_t>(cell_first),
+                                                static_cast<size_t>(cell_last - cell_first + 1)),
+                               state.color);
+    }
 
     for (i128 i = cell_first; i <= cell_last; ++i) {
         const uint8_t* glyph = font8x8[static_cast<unsigned char>(text[static_cast<size_t>(i)])];

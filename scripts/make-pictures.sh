@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the bundled example with hzplot itself:
-# docs/line12-time.png (-t), docs/line12-depth.png (-u) and
-# docs/line12-migrated.png (-m). Run from examples/ so that the label reads
+# docs/line12-time.png (-t), docs/line12-depth.png (-u),
+# docs/line12-migrated.png (-m) and docs/line12-paper.png (-u -m in the paper
+# palette). Run from examples/ so that the label reads
 # line12.hor, with a fixed date stamp so that the same program gives the same
 # files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/deps.sh g++ make cmake pkg-config libpng-dev libsdl2-dev
+scripts/deps.sh g++ make cmake pkg-config libpng-dev libcairo2-dev libsdl2-dev
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build --target hzplot -j "$(nproc)"
 cd examples
@@ -16,3 +17,5 @@ for picture in time:-t depth:-u migrated:-m; do
     HZPLOT_DEVICE="png:$root/docs/line12-${picture%%:*}.png" \
     "$root/build/hzplot" line12.hor "${picture#*:}" </dev/null
 done
+env -u HZPLOT_SCREEN SOURCE_DATE_EPOCH=668164023 HZPLOT_PALETTE=paper \
+  HZPLOT_DEVICE="png:$root/docs/line12-paper.png" "$root/build/hzplot" line12.hor -u -m </dev/null

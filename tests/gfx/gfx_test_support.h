@@ -22,6 +22,7 @@ class graphics_test : public ::testing::Test {
     void SetUp() override {
         setenv("HZPLOT_DEVICE", "memory", 1);
         unsetenv("HZPLOT_SCREEN");
+        unsetenv("HZPLOT_PALETTE");
         // No display: "auto" means the image file here, whatever the desktop.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -29,6 +30,7 @@ class graphics_test : public ::testing::Test {
     void TearDown() override {
         closegraph();
         unsetenv("HZPLOT_SCREEN");
+        unsetenv("HZPLOT_PALETTE");
         setenv("HZPLOT_DEVICE", "memory", 1);
     }
 

@@ -106,6 +106,22 @@ TEST_F(graphics_test, rejects_bad_screen_sizes_naming_the_value) {
     }
 }
 
+TEST_F(graphics_test, palette_is_screen_or_paper_and_anything_else_fails_naming_it) {
+    for (const char* name : {"screen", "paper"}) {
+        setenv("HZPLOT_PALETTE", name, 1);
+        EXPECT_EQ(try_initgraph(), grOk) << name;
+    }
+    for (const char* name : {"", "Paper", "print", "screen "}) {
+        SCOPED_TRACE(name);
+        setenv("HZPLOT_PALETTE", name, 1);
+        EXPECT_EQ(try_initgraph(), grInvalidMode);
+        EXPECT_EQ(graph_framebuffer().pixels, nullptr);
+        EXPECT_EQ(std::string(grapherrormsg(grInvalidMode)),
+                  "Invalid palette \"" + std::string(name) +
+                      "\" in HZPLOT_PALETTE (expected screen or paper)");
+    }
+}
+
 TEST_F(graphics_test, unknown_device_is_named_in_the_message) {
     const char* cases[] = {"window9", "png:", "PNG:x.png", "", "memory ", "autox"};
     for (const char* name : cases) {

@@ -1,5 +1,5 @@
-// The image devices: the PNG file, its name, and failures to write it (PNG
-// and SVG).
+// The image devices: the PNG file, its name, its palette, and failures to
+// write it (PNG and the vector formats).
 #include <png.h>
 
 #include <cstdio>
@@ -114,6 +114,33 @@ TEST_F(image_test, png_holds_the_screen_palette_and_pixels) {
     EXPECT_EQ(types.back(), "IEND");
 }
 
+// The framebuffer holds the same indices whatever the palette; the file holds
+// the colours of the palette chosen: white paper, near-black frame and time,
+// blue unmigrated and vermillion migrated depth.
+TEST_F(image_test, paper_palette_colours_the_png_and_leaves_the_indices) {
+    open_device("png:screen.png");
+    draw_all_colours();
+    ASSERT_TRUE(graph_complete()) << graph_error();
+    setenv("HZPLOT_PALETTE", "paper", 1);
+    open_device("png:paper.png");
+    draw_all_colours();
+    ASSERT_TRUE(graph_complete()) << graph_error();
+
+    const decoded_png screen = read_png("screen.png");
+    const decoded_png paper = read_png("paper.png");
+    EXPECT_EQ(paper.indices, screen.indices);
+    ASSERT_EQ(paper.palette.size(), 16u);
+    EXPECT_EQ(paper.palette[0], 0xFFFFFFu);
+    EXPECT_EQ(paper.palette[11], 0x0072B2u);
+    EXPECT_EQ(paper.palette[12], 0xD55E00u);
+    EXPECT_EQ(paper.palette[14] & 0xC0C0C0, 0u);  // near-black
+    // Every other colour stands out from the paper.
+    for (int i = 1; i < 16; ++i) {
+        const uint32_t c = paper.palette[i];
+        EXPECT_LT(((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255), 3u * 200) << i;
+    }
+}
+
 TEST_F(image_test, the_same_pixels_give_the_same_bytes) {
     open_device("png:first.png", "320x200");
     draw_all_colours();
@@ -169,7 +196,7 @@ TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
         {".", "cannot write the image \".\": Is a directory"},
         {"/dev/full", "cannot write the image \"/dev/full\": No space left on device"},
     };
-    for (const char* kind : {"png:", "svg:"}) {
+    for (const char* kind : {"png:", "pdf:", "svg:", "eps:"}) {
         for (const auto& [path, message] : cases) {
             SCOPED_TRACE(std::string(kind) + path);
             const std::string device = kind + std::string(path);

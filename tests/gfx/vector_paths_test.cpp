@@ -1,0 +1,92 @@
+// The paths of the vector device: however a path's vertices are cut and its
+// staircases straightened, drawn with line() it lights the pixels the lines
+// it was given light.
+#include "gfx/vector_paths.h"
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "gfx_test_support.h"
+
+namespace {
+
+using gfx::point;
+
+// The pixels line() lights along the polyline.
+std::set<pixel> lit_by(const std::vector<point>& vertices) {
+    closegraph();
+    setenv("HZPLOT_SCREEN", "64x64", 1);
+    int16_t driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    EXPECT_EQ(graphresult(), grOk);
+    if (vertices.size() == 1) line(vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y);
+    for (size_t i = 1; i < vertices.size(); ++i) {
+        line(vertices[i - 1].x, vertices[i - 1].y, vertices[i].x, vertices[i].y);
+    }
+    return lit_pixels();
+}
+
+std::vector<point> built(const std::vector<point>& vertices) {
+    gfx::path_builder path;
+    path.start(vertices[0]);
+    for (size_t i = 1; i < vertices.size(); ++i) path.add(vertices[i]);
+    return path.finish();
+}
+
+// Random walks of steps to neighbouring pixels and of longer jumps, with
+// drifts that make straight stretches, back-and-forth runs in one column or
+// row, and repeats.
+TEST_F(graphics_test, a_built_path_lights_the_pixels_of_its_lines) {
+    std::mt19937 random(12);
+    for (int walk = 0; walk < 400; ++walk) {
+        SCOPED_TRACE(walk);
+        std::vector<point> vertices{{32, 32}};
+        const int drift_x = static_cast<int>(random() % 3) - 1;
+        const int style = walk % 4;
+        for (int i = 0; i < 60; ++i) {
+            point p = vertices.back();
+            if (style == 0) {  // a line's staircase, now and then broken
+                p.x += 1;
+                p.y += (random() % 3 == 0) ? 1 : 0;
+            } else if (style == 1) {  // steps in any direction
+                p.x += static_cast<int>(random() % 3) - 1 + (random() % 4 == 0 ? drift_x : 0);
+                p.y += static_cast<int>(random() % 3) - 1;
+            } else if (style == 2) {  // up and down one column, then on
+                p.y += static_cast<int>(random() % 9) - 4;
+                if (random() % 5 == 0) p.x += 1;
+            } else {  // jumps
+                p.x += static_cast<int>(random() % 7) - 3;
+                p.y += static_cast<int>(random() % 7) - 3;
+            }
+            p.x = std::clamp(p.x, 0, 63);
+            p.y = std::clamp(p.y, 0, 63);
+            vertices.push_back(p);
+        }
+        const std::vector<point> cut = built(vertices);
+        EXPECT_LE(cut.size(), vertices.size());
+        EXPECT_EQ(lit_by(cut), lit_by(vertices));
+    }
+}
+
+TEST_F(graphics_test, a_lines_staircase_becomes_the_line) {
+    for (const point end : {point{9, 4}, point{4, 9}, point{9, -4}, point{-9, 4}, point{13, 13}}) {
+        SCOPED_TRACE(testing::Message() << end.x << "," << end.y);
+        const point start{20, 20}, stop{20 + end.x, 20 + end.y};
+        // The pixels of the line in order, each a step from the one before.
+        std::set<pixel> lit = lit_by({start, stop});
+        std::vector<point> stairs{start};
+        while (stairs.back() != stop) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const point next{stairs.back().x + dx, stairs.back().y + dy};
+                    if (lit.erase({next.x, next.y}) != 0 && next != start) stairs.push_back(next);
+                }
+            }
+        }
+        EXPECT_EQ(built(stairs), (std::vector<point>{start, stop}));
+    }
+}
+
+}  // namespace

@@ -111,8 +111,9 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_EQ(r.err, "") << help;
         EXPECT_EQ(r.out.substr(0, usage.size()), usage) << help;
-        for (const char* part : {"hzplot FILE SWITCH [SWITCH]", "HZPLOT_DEVICE", "HZPLOT_SCREEN",
-                                 "SOURCE_DATE_EPOCH", "man hzplot"})
+        for (const char* part :
+             {"hzplot FILE SWITCH [SWITCH]", "HZPLOT_DEVICE", "HZPLOT_SCREEN", "HZPLOT_PALETTE",
+              "HZPLOT_THREADS", "SOURCE_DATE_EPOCH", "man hzplot"})
             EXPECT_NE(r.out.find(part, usage.size()), std::string::npos) << help << ": " << part;
     }
     run_result version = run_hzplot({"--version"});

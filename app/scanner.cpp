@@ -418,8 +418,8 @@ namespace {
 
 // The record at p, its first token: a start or point record of short
 // decimals. The end of its t token, or nullptr; *t_start is where t begins.
-const char* short_record(const char* p, long* lines, int32_t* code, float* x, float* t,
-                         const char** t_start) {
+[[gnu::always_inline]] inline const char* short_record(const char* p, long* lines, int32_t* code,
+                                                       float* x, float* t, const char** t_start) {
     if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return nullptr;
     *code = *p - '0';
     p = quick_number(skip_blanks(p + 1, lines), x);

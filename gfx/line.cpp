@@ -166,7 +166,7 @@ i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 // first step to its last, in plain integers (every pixel is visible).
 // Returns, with noting, whether a pixel changed.
 template <bool noting>
-bool walk_inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+[[gnu::always_inline]] inline bool walk_inside(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const int64_t dx = x2 - x1, dy = y2 - y1;
     const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const bool forward = x_major ? dx > 0 : dy > 0;

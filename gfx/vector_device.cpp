@@ -27,6 +27,7 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,71 @@
 
 namespace gfx {
 namespace {
+
+// The cairo functions the device calls, looked up in the library when a
+// vector file is first asked for: cairo and what it links (pixman, fontconfig,
+// freetype, X11) take milliseconds to load, which every other run would pay
+// for nothing. They carry the names of the library's own, which they hide
+// here.
+#define HZ_CAIRO_FUNCTIONS(F)              \
+    F(cairo_create)                        \
+    F(cairo_destroy)                       \
+    F(cairo_fill)                          \
+    F(cairo_line_to)                       \
+    F(cairo_move_to)                       \
+    F(cairo_paint)                         \
+    F(cairo_pdf_surface_create_for_stream) \
+    F(cairo_pdf_surface_set_metadata)      \
+    F(cairo_ps_surface_create_for_stream)  \
+    F(cairo_ps_surface_set_eps)            \
+    F(cairo_rectangle)                     \
+    F(cairo_set_line_cap)                  \
+    F(cairo_set_line_join)                 \
+    F(cairo_set_line_width)                \
+    F(cairo_set_source_rgb)                \
+    F(cairo_show_page)                     \
+    F(cairo_status)                        \
+    F(cairo_status_to_string)              \
+    F(cairo_stroke)                        \
+    F(cairo_surface_destroy)               \
+    F(cairo_surface_finish)                \
+    F(cairo_surface_status)                \
+    F(cairo_svg_surface_create_for_stream) \
+    F(cairo_svg_surface_restrict_to_version)
+
+#define HZ_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
+HZ_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
+#undef HZ_CAIRO_POINTER
+
+constexpr const char* cairo_library_name = "libcairo.so.2";
+
+// Loads cairo and finds its functions, once; the library stays loaded.
+bool load_cairo(std::string& reason) {
+    static void* library = nullptr;
+    static std::string failure;
+    if (library != nullptr) return true;
+    if (!failure.empty()) {
+        reason = failure;
+        return false;
+    }
+    void* handle = dlopen(cairo_library_name, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        failure = std::string("cannot load cairo (Debian: libcairo2): ") + dlerror();
+        reason = failure;
+        return false;
+    }
+#define HZ_CAIRO_LOOK_UP(name)                                     \
+    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
+    if (name == nullptr) failure = std::string(cairo_library_name) + " has no " #name;
+    HZ_CAIRO_FUNCTIONS(HZ_CAIRO_LOOK_UP)
+#undef HZ_CAIRO_LOOK_UP
+    if (!failure.empty()) {
+        reason = failure;
+        return false;
+    }
+    library = handle;
+    return true;
+}
 
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
@@ -197,7 +263,11 @@ class vector_device final : public device {
         width = pixels.width;
         height = pixels.height;
         error = kept_file_conflict(path);
-        return error.empty();
+        if (!error.empty()) return false;
+        std::string reason;
+        if (load_cairo(reason)) return true;
+        error = "cannot write \"" + path + "\": " + reason;
+        return false;
     }
 
     bool wants_drawing() const override { return true; }

@@ -61,7 +61,7 @@ thread_local listing_text* listing_into = nullptr;
 constexpr size_t longest_line = 2 * fixed3_max_length + 4;
 
 // Room for one more line of any kind.
-static char* line_space() {
+[[gnu::always_inline]] static inline char* line_space() {
     if (listing_text* text = listing_into) {
         if (text->bytes.size() - text->size < longest_line) {
             const size_t grown = std::max<size_t>(2 * text->bytes.size(), 1 << 16);

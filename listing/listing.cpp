@@ -60,14 +60,17 @@ thread_local listing_text* listing_into = nullptr;
 
 constexpr size_t longest_line = 2 * fixed3_max_length + 4;
 
+// Room for another line in text, which grows up to its limit.
+[[gnu::noinline]] static void make_room(listing_text& text) {
+    const size_t grown = std::max<size_t>(2 * text.bytes.size(), 1 << 16);
+    if (text.limit != 0 && grown > text.limit) throw fp_unusual{};
+    text.bytes.resize(grown);
+}
+
 // Room for one more line of any kind.
 [[gnu::always_inline]] static inline char* line_space() {
     if (listing_text* text = listing_into) {
-        if (text->bytes.size() - text->size < longest_line) {
-            const size_t grown = std::max<size_t>(2 * text->bytes.size(), 1 << 16);
-            if (text->limit != 0 && grown > text->limit) throw fp_unusual{};
-            text->bytes.resize(grown);
-        }
+        if (text->bytes.size() - text->size < longest_line) make_room(*text);
         return text->bytes.data() + text->size;
     }
     size_t size = pending_size.load(std::memory_order_relaxed);

@@ -37,7 +37,7 @@
 #include "gfx/graphics.h"
 
 int pipeline_threads = 1;
-size_t pipeline_block_size = 128 << 10;
+size_t pipeline_block_size = 0;
 int64_t pipeline_blocks_taken = 0;
 
 namespace {
@@ -49,6 +49,17 @@ constexpr size_t overlap = 4096;
 // Blocks in flight for each thread: enough to keep every thread busy while
 // the calling thread lists and draws, few enough to bound the memory.
 constexpr int64_t blocks_per_thread = 2;
+
+// Blocks of 32 to 128 KiB, some sixteen for each thread where the file has
+// them. Larger blocks cost less to hand round, smaller ones spread a small
+// file over the threads (bench/run.sh and a 20 000-point file of 338 KB, -m
+// -o on 15 threads: 14 ms in blocks of 32 KiB, 15 ms in 128 KiB and read one
+// by one; 2 000 000 points, -t -o: 0.08 s in 64 or 128 KiB, 0.17 s in 32 KiB).
+// Files of fewer than eight are read one by one.
+size_t automatic_block_size(long bytes, int threads) {
+    const long wanted = bytes / (16L * threads);
+    return static_cast<size_t>(std::clamp(wanted, 32L << 10, 128L << 10));
+}
 
 // Up to this many threads in all, the calling thread takes blocks too.
 constexpr int helping_threads = 3;
@@ -357,10 +368,11 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     struct stat info;
     long line = 1;
     const long base = scan_offset(&line);
-    const size_t block_size = std::max<size_t>(pipeline_block_size, 1);
-    if (base < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size - base < static_cast<long>(8 * block_size))
-        return;
+    if (base < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const size_t block_size = pipeline_block_size != 0
+                                  ? pipeline_block_size
+                                  : automatic_block_size(info.st_size - base, pipeline_threads);
+    if (info.st_size - base < static_cast<long>(8 * block_size)) return;
 
     pipeline shared;
     shared.fd = fd;

@@ -12,9 +12,9 @@
 // by one as always. Set from HZPLOT_THREADS before the run.
 extern int pipeline_threads;
 
-// Bytes of the file each thread takes at a time (a test may make it small to
-// put block boundaries everywhere); files of fewer than eight blocks after
-// their two header lines are read one by one.
+// Bytes of the file each thread takes at a time, 0: chosen for the file's
+// size (a test may make it small to put block boundaries everywhere); files
+// of fewer than eight blocks after their two header lines are read one by one.
 extern size_t pipeline_block_size;
 
 // Blocks the last pipeline_records call converted on its threads, for tests

@@ -50,6 +50,10 @@ constexpr size_t overlap = 4096;
 // the calling thread lists and draws, few enough to bound the memory.
 constexpr int64_t blocks_per_thread = 2;
 
+// Threads that take part at the most, whatever HZPLOT_THREADS asks: with more
+// the blocks in flight, and so the memory, would grow past some 100 MB.
+constexpr int most_threads = 31;
+
 // Blocks of 32 to 128 KiB, some sixteen for each thread where the file has
 // them. Larger blocks cost less to hand round, smaller ones spread a small
 // file over the threads (bench/run.sh and a 20 000-point file of 338 KB, -m
@@ -364,6 +368,7 @@ void list_blocks() {
 void pipeline_records(record_state& state, float v_zero, float k) {
     pipeline_blocks_taken = 0;
     if (pipeline_threads < 2 || scan_ended()) return;
+    const int threads_taking_part = std::min(pipeline_threads, most_threads);
     const int fd = fileno(f1);
     struct stat info;
     long line = 1;
@@ -371,7 +376,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     if (base < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
     const size_t block_size = pipeline_block_size != 0
                                   ? pipeline_block_size
-                                  : automatic_block_size(info.st_size - base, pipeline_threads);
+                                  : automatic_block_size(info.st_size - base, threads_taking_part);
     if (info.st_size - base < static_cast<long>(8 * block_size)) return;
 
     pipeline shared;
@@ -379,7 +384,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.base = base;
     shared.block_size = block_size;
     shared.blocks = (info.st_size - base) / static_cast<long>(block_size);  // the rest is serial
-    shared.in_flight = blocks_per_thread * pipeline_threads + 2;
+    shared.in_flight = blocks_per_thread * threads_taking_part + 2;
     shared.v_zero = v_zero;
     shared.k = k;
     shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
@@ -408,7 +413,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
 
     std::vector<std::thread> threads;
     try {
-        for (int i = 1; i < pipeline_threads; ++i) threads.emplace_back(work);
+        for (int i = 1; i < threads_taking_part; ++i) threads.emplace_back(work);
     } catch (const std::system_error&) {
         // As many as the system gives: the calling thread takes blocks too.
     }
@@ -425,7 +430,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     }
     if (!listing.joinable()) shared.listed = shared.blocks;
 
-    const bool help = pipeline_threads <= helping_threads;
+    const bool help = threads_taking_part <= helping_threads;
     int64_t b = 0;
     for (; b < shared.blocks && wait_done(b, help); ++b) {
         if (list_here) listing_write(slot_of(b).text);

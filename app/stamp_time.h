@@ -1,7 +1,7 @@
 // SOURCE_DATE_EPOCH: the time the date stamp shows in place of the clock.
 #pragma once
 
-// Hands the time of SOURCE_DATE_EPOCH to the display; the clock stays when it
+// Hands the time of SOURCE_DATE_EPOCH to the drawing; the clock stays when it
 // is unset or empty. False, reported, when the value is not a time the stamp
 // can show: anything but ASCII digits (as date +%s prints the times from 1970
 // on), or a time after the end of the year 9999 UTC.

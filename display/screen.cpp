@@ -8,7 +8,6 @@ double xscale;
 double yscale;
 double tscale;
 unsigned screen_serial = 0;
-int64_t stamp_epoch = -1;
 
 void set_screen(double top_left, double z_max, double x_max, double t_max) {
     using ld = long double;

@@ -9,10 +9,6 @@ extern double yscale;      // pixels per depth unit
 extern double tscale;      // pixels per two-way time unit
 // Counts the set_screen calls: the scales above are those of the last one.
 extern unsigned screen_serial;
-// The time the date stamp shows, in seconds since 1970, drawn as UTC (set by
-// the run sequence from SOURCE_DATE_EPOCH, at most the end of 9999); -1, the
-// default, stamps the local clock.
-extern int64_t stamp_epoch;
 
 // Reads the viewport, derives the three scales and draws the border, the ticks
 // and labels and the date stamp. Note the order: it is not the extents line's.

@@ -114,6 +114,12 @@ void closegraph();
 
 // ---- Beyond drawing: what a device needs to know of the program. ----
 
+// The time the drawing is dated by, in seconds since 1970, UTC (set by the
+// run sequence from SOURCE_DATE_EPOCH, at most the end of 9999): the date
+// stamp shows it, and so does the creation date of a PDF or EPS file; -1, the
+// default, means the local clock.
+extern int64_t stamp_epoch;
+
 // The name of the document being drawn (the horizon file name as typed); it
 // names the default image file and titles a window. Call before initgraph.
 void graph_set_source(const char* name);

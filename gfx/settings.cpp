@@ -3,6 +3,8 @@
 
 using gfx::state;
 
+int64_t stamp_epoch = -1;
+
 void setcolor(int16_t color) {
     state.color = static_cast<uint8_t>(color & 15);  // two's complement: -1 gives 15
 }

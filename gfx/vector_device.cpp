@@ -46,6 +46,7 @@
 
 #include "gfx/font8x8.h"
 #include "gfx/image_file.h"
+#include "gfx/loaded_library.h"
 #include "gfx/vector_paths.h"
 
 namespace gfx {
@@ -86,35 +87,19 @@ namespace {
 HZ_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
 #undef HZ_CAIRO_POINTER
 
-constexpr const char* cairo_library_name = "libcairo.so.2";
-
-// Loads cairo and finds its functions, once; the library stays loaded.
-bool load_cairo(std::string& reason) {
-    static void* library = nullptr;
-    static std::string failure;
-    if (library != nullptr) return true;
-    if (!failure.empty()) {
-        reason = failure;
-        return false;
-    }
-    void* handle = dlopen(cairo_library_name, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        failure = std::string("cannot load cairo (Debian: libcairo2): ") + dlerror();
-        reason = failure;
-        return false;
-    }
+// The name of a function the library at handle lacks, or nullptr.
+const char* look_up_cairo(void* handle) {
 #define HZ_CAIRO_LOOK_UP(name)                                     \
     name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) failure = std::string(cairo_library_name) + " has no " #name;
+    if (name == nullptr) return #name;
     HZ_CAIRO_FUNCTIONS(HZ_CAIRO_LOOK_UP)
 #undef HZ_CAIRO_LOOK_UP
-    if (!failure.empty()) {
-        reason = failure;
-        return false;
-    }
-    library = handle;
-    return true;
+    return nullptr;
 }
+
+loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", look_up_cairo};
+
+bool load_cairo(std::string& reason) { return load(cairo_library, reason); }
 
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
@@ -132,14 +117,11 @@ cairo_status_t collect(void* into, const unsigned char* data, unsigned int lengt
     return CAIRO_STATUS_SUCCESS;
 }
 
-// SOURCE_DATE_EPOCH as a time, when it is set to a number of seconds.
+// The time the drawing is dated by, when it is not the clock.
 bool source_date(std::tm& when) {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-    if (epoch == nullptr || *epoch == '\0') return false;
-    char* end;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    const auto t = static_cast<std::time_t>(seconds);
-    return *end == '\0' && gmtime_r(&t, &when) != nullptr;
+    if (stamp_epoch < 0) return false;
+    const auto t = static_cast<std::time_t>(stamp_epoch);
+    return gmtime_r(&t, &when) != nullptr;
 }
 
 void set_colour(cairo_t* cr, uint8_t colour) {

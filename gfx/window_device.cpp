@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "gfx/loaded_library.h"
 #include "gfx/state.h"
 #include "gfx/x_probe.h"
 #include "gfx/x_watch.h"
@@ -100,35 +101,19 @@ class sdl_call_guard {
 HZ_SDL_FUNCTIONS(HZ_SDL_POINTER)
 #undef HZ_SDL_POINTER
 
-constexpr const char* sdl_library_name = "libSDL2-2.0.so.0";
-
-// Loads SDL and finds its functions, once; the library stays loaded.
-bool load_sdl(std::string& reason) {
-    static void* library = nullptr;
-    static std::string failure;
-    if (library != nullptr) return true;
-    if (!failure.empty()) {
-        reason = failure;
-        return false;
-    }
-    void* handle = dlopen(sdl_library_name, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        failure = std::string("cannot load SDL2 (Debian: libsdl2-2.0-0): ") + dlerror();
-        reason = failure;
-        return false;
-    }
+// The name of a function the library at handle lacks, or nullptr.
+const char* look_up_sdl(void* handle) {
 #define HZ_SDL_LOOK_UP(name)                                       \
     name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) failure = std::string(sdl_library_name) + " has no " #name;
+    if (name == nullptr) return #name;
     HZ_SDL_FUNCTIONS(HZ_SDL_LOOK_UP)
 #undef HZ_SDL_LOOK_UP
-    if (!failure.empty()) {
-        reason = failure;
-        return false;
-    }
-    library = handle;
-    return true;
+    return nullptr;
 }
+
+loaded_library sdl_library{"libSDL2-2.0.so.0", "SDL2 (Debian: libsdl2-2.0-0)", look_up_sdl};
+
+bool load_sdl(std::string& reason) { return load(sdl_library, reason); }
 
 // How long the final wait sleeps on standard input before it looks at the
 // window's events again.

@@ -71,6 +71,7 @@ namespace {
     F(cairo_rectangle)                     \
     F(cairo_set_line_cap)                  \
     F(cairo_set_line_join)                 \
+    F(cairo_set_miter_limit)               \
     F(cairo_set_line_width)                \
     F(cairo_set_source_rgb)                \
     F(cairo_show_page)                     \
@@ -378,7 +379,13 @@ class vector_device final : public device {
         cairo_paint(cr);
         cairo_set_line_width(cr, 1);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // Right-angled turns are square, as the pixels of a corner are;
+        // sharper ones bevelled, where a miter would reach beyond the
+        // pixels. Mitres also cost cairo the least when it works out what
+        // a stroke covers, which for round joins takes a quarter of the
+        // PDF's writing (bench/vector.sh).
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 1.5);
         // Within a layer, everything of one colour is written together: its
         // fills, then its strokes, the colours in the order they came.
         fill_mask fills(width, height);

@@ -1,28 +1,46 @@
 #include "gfx/vector_paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 namespace gfx {
 namespace {
 
-uint64_t key_of(point p) {
-    return uint64_t{static_cast<uint32_t>(p.y)} << 32 | static_cast<uint32_t>(p.x);
-}
-
-// The ends of the pieces, sorted by pixel, to find a piece that goes on
-// where a path stops.
+// The ends of the pieces by pixel, to find a piece that goes on where a path
+// stops: for each row of pixels, its ends sorted by column and, on one
+// pixel, in the order of the pieces. Looking up a pixel and its neighbours
+// searches three short rows that lie side by side in memory; a hash table
+// of the pixels took three times as long on a dense plot (bench/vector.sh),
+// its probes all cache misses.
 class end_index {
    public:
     end_index(const std::vector<point>& points, const std::vector<piece>& pieces)
         : used(pieces.size(), false) {
-        ends.reserve(2 * pieces.size());
-        for (uint32_t i = 0; i < pieces.size(); ++i) {
-            ends.push_back({key_of(points[pieces[i].begin]), 2 * i});
-            ends.push_back({key_of(points[pieces[i].end - 1]), 2 * i + 1});
+        auto end_at = [&](size_t end) {
+            const piece& p = pieces[end / 2];
+            return points[end % 2 == 0 ? p.begin : p.end - 1];
+        };
+        const size_t ends = 2 * pieces.size();
+        if (ends == 0) return;
+        top = bottom = end_at(0).y;
+        for (size_t e = 1; e < ends; ++e) {
+            top = std::min(top, end_at(e).y);
+            bottom = std::max(bottom, end_at(e).y);
         }
-        std::sort(ends.begin(), ends.end());
+        row_start.assign(static_cast<size_t>(int64_t{bottom} - top) + 2, 0);
+        for (size_t e = 0; e < ends; ++e) ++row_start[static_cast<size_t>(end_at(e).y - top) + 1];
+        for (size_t r = 1; r < row_start.size(); ++r) row_start[r] += row_start[r - 1];
+        cells.resize(ends);
+        std::vector<uint32_t> filled(row_start.begin(), row_start.end() - 1);
+        for (size_t e = 0; e < ends; ++e) {
+            const point p = end_at(e);
+            cells[filled[static_cast<size_t>(p.y - top)]++] = {p.x, static_cast<uint32_t>(e)};
+        }
+        for (size_t r = 0; r + 1 < row_start.size(); ++r) {
+            std::sort(cells.begin() + row_start[r], cells.begin() + row_start[r + 1]);
+        }
     }
 
     // An unused piece with an end at p, or failing that at a pixel next to p,
@@ -42,19 +60,31 @@ class end_index {
     std::vector<bool> used;  // by piece
 
    private:
+    struct cell {
+        int x;
+        uint32_t end;  // 2 * piece + which end
+        bool operator<(const cell& other) const {
+            return x != other.x ? x < other.x : end < other.end;
+        }
+    };
+
     int64_t take_at(point p) {
-        const uint64_t key = key_of(p);
-        auto at = std::lower_bound(ends.begin(), ends.end(), std::pair<uint64_t, uint32_t>{key, 0});
-        for (; at != ends.end() && at->first == key; ++at) {
-            if (!used[at->second / 2]) {
-                used[at->second / 2] = true;
-                return at->second;
+        if (cells.empty() || p.y < top || p.y > bottom) return -1;
+        const auto row = static_cast<size_t>(p.y - top);
+        const auto row_end = cells.begin() + row_start[row + 1];
+        auto at = std::lower_bound(cells.begin() + row_start[row], row_end, cell{p.x, 0});
+        for (; at != row_end && at->x == p.x; ++at) {
+            if (!used[at->end / 2]) {
+                used[at->end / 2] = true;
+                return at->end;
             }
         }
         return -1;
     }
 
-    std::vector<std::pair<uint64_t, uint32_t>> ends;  // (pixel, 2 * piece + which end)
+    int top = 0, bottom = -1;         // the rows that have ends
+    std::vector<uint32_t> row_start;  // where each row's cells begin, and one past the last
+    std::vector<cell> cells;
 };
 
 // Whether vertices[first..last], each a step to a neighbouring pixel from

@@ -3,6 +3,7 @@
 // it was given light.
 #include "gfx/vector_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -86,6 +87,65 @@ TEST_F(graphics_test, a_lines_staircase_becomes_the_line) {
             }
         }
         EXPECT_EQ(built(stairs), (std::vector<point>{start, stop}));
+    }
+}
+
+// Pieces cut from random walks, given in shuffled order and some reversed:
+// joined, they light the same pixels, and a single walk that never comes
+// back near itself (its x always grows) becomes one path again.
+TEST_F(graphics_test, joined_pieces_light_the_pixels_of_the_pieces) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<point>> walks;
+        const bool one_way = round % 4 == 0;
+        for (int w = 0; w < 1 + round % 4; ++w) {
+            std::vector<point> walk{
+                {static_cast<int>(8 + random() % 48), static_cast<int>(8 + random() % 48)}};
+            for (int i = 0; i < 30; ++i) {
+                point p = walk.back();
+                p.x = one_way ? p.x + 1 + static_cast<int>(random() % 2)
+                              : std::clamp(p.x + static_cast<int>(random() % 5) - 2, 0, 63);
+                p.y = std::clamp(p.y + static_cast<int>(random() % 5) - 2, 0, 63);
+                walk.push_back(p);
+            }
+            walks.push_back(walk);
+        }
+        // Each walk in pieces of one to five lines.
+        std::vector<std::vector<point>> cut;
+        for (const auto& walk : walks) {
+            for (size_t at = 0; at + 1 < walk.size();) {
+                const size_t end = std::min(walk.size() - 1, at + 1 + random() % 5);
+                std::vector<point> piece(walk.begin() + at, walk.begin() + end + 1);
+                if (random() % 2 == 0) std::reverse(piece.begin(), piece.end());
+                cut.push_back(piece);
+                at = end;
+            }
+        }
+        std::shuffle(cut.begin(), cut.end(), random);
+        std::vector<point> points;
+        std::vector<gfx::piece> pieces;
+        std::set<pixel> expected;
+        for (const auto& piece : cut) {
+            pieces.push_back({points.size(), points.size() + piece.size()});
+            points.insert(points.end(), piece.begin(), piece.end());
+            const std::set<pixel> lit = lit_by(piece);
+            expected.insert(lit.begin(), lit.end());
+        }
+        std::vector<gfx::piece> joined;
+        std::vector<point> joined_points;
+        gfx::join_pieces(points, pieces, joined, joined_points);
+        std::set<pixel> got;
+        for (const auto& piece : joined) {
+            const std::set<pixel> lit = lit_by(
+                std::vector<point>(joined_points.begin() + static_cast<ptrdiff_t>(piece.begin),
+                                   joined_points.begin() + static_cast<ptrdiff_t>(piece.end)));
+            got.insert(lit.begin(), lit.end());
+        }
+        EXPECT_EQ(got, expected);
+        if (one_way) {
+            EXPECT_EQ(joined.size(), 1u);
+        }
     }
 }
 

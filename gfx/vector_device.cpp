@@ -161,6 +161,8 @@ class fill_mask {
     }
 
     // Adds the runs to cr's path and clears them; false when there are none.
+    // A run with the same run below it (the stem of a glyph, a solid band)
+    // goes on down as one rectangle.
     bool add_runs(cairo_t* cr) {
         if (!any) return false;
         for (int y = top; y <= bottom; ++y) {
@@ -172,7 +174,9 @@ class fill_mask {
                 }
                 int end = x;
                 while (end < width && row[end] != 0) row[end++] = 0;
-                cairo_rectangle(cr, x, y, end - x, 1);
+                int rows = 1;
+                while (y + rows <= bottom && clear_run(y + rows, x, end)) ++rows;
+                cairo_rectangle(cr, x, y, end - x, rows);
                 x = end;
             }
         }
@@ -183,6 +187,18 @@ class fill_mask {
     }
 
    private:
+    // Whether row y has a run from x to end exactly; if so, it is cleared.
+    bool clear_run(int y, int x, int end) {
+        uint8_t* row = &bits[static_cast<size_t>(y) * width];
+        if (x > 0 && row[x - 1] != 0) return false;
+        if (end < width && row[end] != 0) return false;
+        for (int i = x; i < end; ++i) {
+            if (row[i] == 0) return false;
+        }
+        std::fill(row + x, row + end, 0);
+        return true;
+    }
+
     int width, height;
     std::vector<uint8_t> bits;
     int top = height, bottom = -1;

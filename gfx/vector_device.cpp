@@ -396,10 +396,10 @@ class vector_device final : public device {
         cairo_set_line_width(cr, 1);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
         // Right-angled turns are square, as the pixels of a corner are;
-        // sharper ones bevelled, where a miter would reach beyond the
+        // sharper ones bevelled, where a mitre would reach beyond the
         // pixels. Mitres also cost cairo the least when it works out what
-        // a stroke covers, which for round joins takes a quarter of the
-        // PDF's writing (bench/vector.sh).
+        // a stroke covers: on bench/vector.sh's plot its PDF writing takes
+        // 0.37 s with them, 0.47 s with round joins.
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         cairo_set_miter_limit(cr, 1.5);
         // Within a layer, everything of one colour is written together: its

@@ -11,9 +11,10 @@ namespace {
 // The ends of the pieces by pixel, to find a piece that goes on where a path
 // stops: for each row of pixels, its ends sorted by column and, on one
 // pixel, in the order of the pieces. Looking up a pixel and its neighbours
-// searches three short rows that lie side by side in memory; a hash table
-// of the pixels took three times as long on a dense plot (bench/vector.sh),
-// its probes all cache misses.
+// searches three short rows that lie side by side in memory. On the dense
+// plot of bench/vector.sh (96 000 pieces) joining takes 0.05 s, against
+// 0.06 s with a hash table of the pixels, whose probes miss the cache, and
+// 0.09 s with one binary search over all ends.
 class end_index {
    public:
     end_index(const std::vector<point>& points, const std::vector<piece>& pieces)

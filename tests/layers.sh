@@ -7,8 +7,8 @@ cd "${1:-$(dirname "$0")/..}"
 
 # Each folder and the folders it may include from, bottom to top.
 declare -A allowed=(
-  [gfx]="gfx"
   [core]="core"
+  [gfx]="gfx core"
   [listing]="listing core"
   [display]="display core gfx"
   [convert]="convert display listing core gfx"

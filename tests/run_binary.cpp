@@ -126,7 +126,8 @@ run_result run_hzplot(const std::vector<std::string>& args, const run_options& o
     waitpid(pid, &status, 0);
     if (kept_in_fd >= 0) close(kept_in_fd);
     if (watcher.joinable()) watcher.join();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

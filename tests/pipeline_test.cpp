@@ -272,6 +272,29 @@ TEST(pipeline, a_signal_leaves_whole_lines_and_counts_them) {
     }
 }
 
+// However many threads are asked for, a few dozen take part: each holds two
+// blocks in flight, and a block's listing lines take 64 KiB at the least, so
+// that with 1024 threads the run would take some 140 MB more. Blocks of 64
+// bytes make a file of 175 KB enough to put every block in flight to use.
+TEST(pipeline, memory_stays_bounded_however_many_threads_are_asked_for) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(41, 10000, "-1 0 0\n"));
+    long peak_kib[2];
+    const char* threads[] = {"31", "1024"};
+    for (int i = 0; i < 2; ++i) {
+        const run_result r =
+            run_hzplot({"h.hor", "-t", "-o"},
+                       {.input = "out.lst\n",
+                        .env = {{"HZPLOT_THREADS", threads[i]}, {"HZPLOT_BLOCK_SIZE", "64"}},
+                        .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        peak_kib[i] = r.peak_kib;
+    }
+    // 8 MiB: the blocks of some 60 threads more.
+    EXPECT_LT(peak_kib[1], peak_kib[0] + 8192)
+        << "peak memory " << peak_kib[0] << " KiB on 31 threads, " << peak_kib[1] << " on 1024";
+}
+
 TEST(pipeline, threads_setting_must_be_a_positive_whole_number) {
     const std::string dir = make_temp_dir();
     write_file(dir + "/h.hor", horizons(1, 10, "-1 0 0\n"));

@@ -273,12 +273,12 @@ TEST(pipeline, a_signal_leaves_whole_lines_and_counts_them) {
 }
 
 // However many threads are asked for, a few dozen take part: each holds two
-// blocks in flight, and a block's listing lines take 64 KiB at the least, so
-// that with 1024 threads the run would take some 140 MB more. Blocks of 64
-// bytes make a file of 175 KB enough to put every block in flight to use.
+// blocks in flight, and a block's listing lines take 64 KiB at the least.
+// Blocks of 64 bytes spread a file of 88 KB over some 1400 of them: on 1024
+// threads each would be in flight, some 100 MB more.
 TEST(pipeline, memory_stays_bounded_however_many_threads_are_asked_for) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/h.hor", horizons(41, 10000, "-1 0 0\n"));
+    write_file(dir + "/h.hor", horizons(41, 5000, "-1 0 0\n"));
     long peak_kib[2];
     const char* threads[] = {"31", "1024"};
     for (int i = 0; i < 2; ++i) {

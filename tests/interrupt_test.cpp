@@ -150,7 +150,7 @@ TEST(signal_during_run, writes_the_whole_lines_then_says_so) {
                                                           .keep_input_open = true,
                                                           .while_running = feed});
         ASSERT_TRUE(signalled) << c.name;
-        EXPECT_EQ(r.status, 128 + c.number) << c.name;
+        EXPECT_EQ(r.signal, c.number) << c.name;
         EXPECT_EQ(r.err, signal_message(c.name, 40001)) << c.name;
         EXPECT_TRUE(read_file(dir + "/out.lst") == d.listing) << c.name;
     }
@@ -185,7 +185,7 @@ TEST(signal_while_waiting, ends_the_run) {
                                                           .keep_input_open = true,
                                                           .while_running = interrupt});
         ASSERT_TRUE(signalled) << c.what;
-        EXPECT_EQ(r.status, 128 + c.number) << c.what;
+        EXPECT_EQ(r.signal, c.number) << c.what;
         EXPECT_EQ(r.out, prompt) << c.what;
         EXPECT_EQ(r.err, signal_message(c.name, -1)) << c.what;
         EXPECT_EQ(file_exists(listing), !c.input.empty()) << c.what;

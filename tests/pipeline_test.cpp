@@ -4,12 +4,20 @@
 // records, numbers and line ends fall across block boundaries everywhere.
 #include "app/pipeline.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -170,47 +178,121 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
     EXPECT_EQ(pipeline_blocks_taken, blocks);
 }
 
+// Whether a thread of pid sleeps in a write (any thread that sleeps, where
+// /proc does not say in which call).
+bool a_thread_sleeps_writing(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+        const std::string stat = read_file(task.path() / "stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'S')
+            continue;
+        const std::string call = read_file(task.path() / "syscall");
+        long number = -1;
+        if (call.empty() || (std::sscanf(call.c_str(), "%ld", &number) == 1 && number == SYS_write))
+            return true;
+    }
+    return false;
+}
+
 // A signal while the threads read: the listing holds whole lines, the first
-// lines of the complete listing, and the message counts them.
+// lines of the complete listing, and the message counts them. The listing is
+// a FIFO the test reads: it stops reading after some bytes, so that the
+// listing's thread is held in the middle of writing a block, signals then,
+// and reads the rest only after the handler has had time to end the run
+// without waiting for that write.
 TEST(pipeline, a_signal_leaves_whole_lines_and_counts_them) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/h.hor", horizons(31, 400000, "-1 0 0\n"));
+    write_file(dir + "/h.hor", horizons(31, 60000, "-1 0 0\n"));
     const std::vector<std::string> args{"h.hor", "-m", "-o"};
-    const run_options serial_run{.input = "out.lst\n",
-                                 .env = {{"HZPLOT_THREADS", "1"}},
-                                 .directory = dir,
-                                 .timeout_seconds = 60};
-    ASSERT_EQ(run_hzplot(args, serial_run).status, 0);
+    ASSERT_EQ(
+        run_hzplot(args, {.input = "out.lst\n", .env = {{"HZPLOT_THREADS", "1"}}, .directory = dir})
+            .status,
+        0);
     const std::string complete = read_file(dir + "/out.lst");
     std::remove((dir + "/out.lst").c_str());
-    for (int delay_ms : {2, 10, 20}) {
-        run_result r =
-            run_hzplot(args, {.input = "out.lst\n",
-                              .env = {{"HZPLOT_THREADS", "4"}},
-                              .directory = dir,
-                              .timeout_seconds = 60,
-                              .while_running = [&](pid_t pid) {
-                                  // From when the listing is open: the message counts its lines.
-                                  for (int i = 0; i < 5000 && !file_exists(dir + "/out.lst"); ++i)
-                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                  std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-                                  kill(pid, SIGTERM);
-                              }});
-        const std::string listing = read_file(dir + "/out.lst");
-        std::remove((dir + "/out.lst").c_str());
-        if (r.status == 0) continue;  // done before the signal came
-        EXPECT_EQ(r.status, 128 + SIGTERM) << delay_ms << " ms: " << r.err;
-        EXPECT_TRUE(listing.empty() || listing.back() == '\n') << delay_ms << " ms";
-        EXPECT_EQ(complete.compare(0, listing.size(), listing), 0) << delay_ms << " ms";
+    const std::string fifo = dir + "/out.lst";
+    for (size_t stop_after : {size_t{0}, complete.size() / 8, complete.size() / 2}) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::string listing;
+        bool signalled = false;
+        auto read_listing = [&](pid_t pid) {
+            const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0) return;
+            fcntl(fd, F_SETPIPE_SZ, 4096);  // a block's lines are much more than a pipe holds
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            // Reads until wanted bytes have come or the program has ended.
+            auto read_until = [&](size_t wanted) {
+                while (listing.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (poll(&p, 1, 100) <= 0) continue;  // no writer yet gives no POLLHUP
+                    char buffer[4096];
+                    const ssize_t n =
+                        read(fd, buffer, std::min(sizeof buffer, wanted - listing.size()));
+                    if (n > 0) listing.append(buffer, static_cast<size_t>(n));
+                    if (n == 0) return;
+                }
+            };
+            read_until(stop_after);
+            bool held = false;  // the listing's thread waits in a write, the pipe full
+            for (int i = 0; i < 10000 && !held; ++i) {
+                int queued = 0;
+                held =
+                    ioctl(fd, FIONREAD, &queued) == 0 && queued > 0 && a_thread_sleeps_writing(pid);
+                if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            signalled = held && kill(pid, SIGTERM) == 0;
+            // Room for a handler that does not wait for the write to end the run.
+            for (int i = 0; i < 100; ++i) {
+                pollfd p{fd, POLLIN, 0};
+                poll(&p, 1, 0);
+                if ((p.revents & POLLHUP) != 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            read_until(SIZE_MAX);
+            close(fd);
+        };
+        const run_result r = run_hzplot(args, {.input = "out.lst\n",
+                                               .env = {{"HZPLOT_THREADS", "4"}},
+                                               .directory = dir,
+                                               .while_running = read_listing});
+        std::remove(fifo.c_str());
+        const std::string how = "stopped reading after " + std::to_string(stop_after) + " bytes";
+        ASSERT_TRUE(signalled) << how;
+        EXPECT_EQ(r.signal, SIGTERM) << how << ": " << r.err;
+        EXPECT_GE(listing.size(), stop_after) << how;
+        EXPECT_LT(listing.size(), complete.size()) << how;
+        EXPECT_TRUE(listing.empty() || listing.back() == '\n') << how;
+        EXPECT_EQ(complete.compare(0, listing.size(), listing), 0) << how;
         const long lines = std::count(listing.begin(), listing.end(), '\n');
-        if (r.err == "hzplot: stopped by SIGTERM\n") {  // before the listing was fully open
-            EXPECT_EQ(lines, 0);
-        } else {
-            EXPECT_EQ(r.err, "hzplot: stopped by SIGTERM; the listing \"out.lst\" is incomplete: " +
-                                 std::to_string(lines) + " lines\n")
-                << delay_ms << " ms";
-        }
+        EXPECT_EQ(r.err, "hzplot: stopped by SIGTERM; the listing \"out.lst\" is incomplete: " +
+                             std::to_string(lines) + " lines\n")
+            << how;
     }
+}
+
+// However many threads are asked for, a few dozen take part: each holds two
+// blocks in flight, and a block's listing lines take 64 KiB at the least.
+// Blocks of 64 bytes spread a file of 88 KB over some 1400 of them: on 1024
+// threads each would be in flight, some 100 MB more.
+TEST(pipeline, memory_stays_bounded_however_many_threads_are_asked_for) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(41, 5000, "-1 0 0\n"));
+    long peak_kib[2];
+    const char* threads[] = {"31", "1024"};
+    for (int i = 0; i < 2; ++i) {
+        const run_result r =
+            run_hzplot({"h.hor", "-t", "-o"},
+                       {.input = "out.lst\n",
+                        .env = {{"HZPLOT_THREADS", threads[i]}, {"HZPLOT_BLOCK_SIZE", "64"}},
+                        .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        peak_kib[i] = r.peak_kib;
+    }
+    // 8 MiB: the blocks of some 60 threads more.
+    EXPECT_LT(peak_kib[1], peak_kib[0] + 8192)
+        << "peak memory " << peak_kib[0] << " KiB on 31 threads, " << peak_kib[1] << " on 1024";
 }
 
 TEST(pipeline, threads_setting_must_be_a_positive_whole_number) {

@@ -1,6 +1,6 @@
 // Runs the built hzplot as a user would: arguments, standard input, extra
 // environment, a working directory; collects both output streams and the
-// exit status.
+// exit status or the signal that ended it, and its peak memory.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,11 @@
 #include <vector>
 
 struct run_result {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;  // standard output
-    std::string err;  // error stream
+    int status = -1;    // exit status; -1 when a signal ended the run
+    int signal = 0;     // the signal that ended the run, 0 when it exited
+    long peak_kib = 0;  // the program's peak resident memory in KiB (ru_maxrss)
+    std::string out;    // standard output
+    std::string err;    // error stream
     bool timed_out = false;
 };
 

@@ -3,10 +3,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "core/exit_status.h"
 #include "core/keep_output.h"
-#include "core/run_exit.h"
+#include "core/run_end.h"
 
 void fp_stop_raised() {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
@@ -31,5 +31,5 @@ void fp_stop(const char* what) {
     keep_output(true);
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
-    end_run_now(1);
+    end_run(status_failed);
 }

@@ -61,7 +61,7 @@ inline double stored(double v) {
 // largest finite double.
 void fp_range_error(const char* function_name);
 
-// Ends the run with "Floating point error: WHAT.", status 1, after
+// Ends the run with "Floating point error: WHAT.", status_failed, after
 // keep_output(true), so that every listing line written before the stop is kept.
 [[noreturn]] void fp_stop(const char* what);
 

@@ -5,23 +5,21 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/record_loop.h"
 #include "core/fp_stop.h"
-#include "core/run_exit.h"
+#include "core/run_end.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
 
-static std::jmp_buf run_ended;
-
 // A floating-point stop ends the run: back to the fuzzer for the next input.
-void end_run_now(int) { std::longjmp(run_ended, 1); }
+struct run_ended {};
+[[noreturn]] static void throw_run_ended(int) { throw run_ended{}; }
 
 static void start_graphics(bool small) {
     setenv("HZPLOT_DEVICE", "memory", 1);
@@ -56,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start_graphics((choice >> 4) & 1);
     fp_begin();  // a stop in the run before left its flags behind
 
-    if (setjmp(run_ended) == 0) {
+    end_run_with(throw_run_ended);
+    try {
         float v_zero = 0, k = 0;
         if (read_horizons(&v_zero, &k) != horizons_unreadable) {
             outtextxy(20, 30, horizon_name);
@@ -64,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<double>(k));
             outtextxy(148, 30, msg);
         }
+    } catch (const run_ended&) {
     }
     closegraph();
     std::fclose(f1);

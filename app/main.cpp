@@ -59,7 +59,7 @@ static int16_t g_driver;  // the detected graphics driver
 static int16_t g_mode;    // its mode
 static int16_t g_error;   // the result of graphics start-up
 
-[[noreturn]] static void error_msg() {
+[[noreturn]] static void usage_end() {
     for (const char* piece : usage_text) std::fputs(piece, stderr);
     std::exit(status_usage);
 }
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     // Unbuffered, standard input holds nothing beyond what was read: the
     // window's final wait can ask the descriptor whether a key is there.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    if (argc < 3 || argc > 4) error_msg();
+    if (argc < 3 || argc > 4) usage_end();
     if (!read_pipeline_settings()) return status_failed;
 
     horizon_name = argv[1];
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-t") == 0) tim = 1;
     }
-    if (!unmig && !mig && !tim) error_msg();
+    if (!unmig && !mig && !tim) usage_end();
 
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;

@@ -8,7 +8,7 @@
 #include "app/records.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
-#include "core/keep_output.h"
+#include "core/flush_output.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "listing/listing.h"
@@ -16,7 +16,7 @@
 // "hzplot: FILE:LINE: what", on the error stream, after the listing lines
 // converted so far.
 static void report(const char* what, const char* detail) {
-    keep_output(false);
+    flush_output(false);
     std::fprintf(stderr, "hzplot: %s:%ld: %s%s\n", horizon_name, scan_line(), what, detail);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/exit_status.h"
-#include "core/keep_output.h"
+#include "core/flush_output.h"
 #include "core/run_end.h"
 
 void fp_stop_raised() {
@@ -21,14 +21,14 @@ void fp_stop_domain() { fp_stop("Domain"); }
 
 void fp_range_error(const char* function_name) {
     if (fp_ahead) throw fp_unusual{};
-    keep_output(false);
+    flush_output(false);
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
     std::feclearexcept(FE_OVERFLOW);
 }
 
 void fp_stop(const char* what) {
     if (fp_ahead) throw fp_unusual{};
-    keep_output(true);
+    flush_output(true);
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
     end_run(status_failed);

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/flush_output.h"
 #include "core/fp_stop.h"
-#include "core/keep_output.h"
 #include "core/run_state.h"
 #include "listing/fixed3.h"
 
@@ -135,7 +135,7 @@ listing_opening listing_open(const char* name, FILE* input) {
         ::close(fd);
         return listing_not_opened;
     }
-    keep_output_with(listing_keep);
+    flush_output_with(listing_flush);
     std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
     listing_fd = fd;
     return listing_opened;
@@ -164,13 +164,13 @@ bool listing_close() {
         if (std::fclose(f2) != 0) note_failure();
         f2 = nullptr;
     }
-    keep_output_with(nullptr);
+    flush_output_with(nullptr);
     return write_errno == 0;
 }
 
 const char* listing_failure() { return std::strerror(write_errno); }
 
-void listing_keep(bool run_ends) {
+void listing_flush(bool run_ends) {
     if (f2 == nullptr) return;
     flush_pending();
     if (std::fflush(f2) != 0) note_failure();

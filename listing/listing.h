@@ -28,9 +28,9 @@ bool listing_close();
 const char* listing_failure();
 
 // Pushes the lines gathered so far to the file (the function handed to
-// keep_output_with while the listing is open). When the run ends right after
+// flush_output_with while the listing is open). When the run ends right after
 // (run_ends), a failed write is said on the error stream, as the close would.
-void listing_keep(bool run_ends);
+void listing_flush(bool run_ends);
 
 // For a signal handler, which may call it at any point of the run: writes the
 // whole lines gathered so far with write(2) and returns the number of lines

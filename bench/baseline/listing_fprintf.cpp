@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/keep_output.h"
+#include "core/flush_output.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 
@@ -25,7 +25,7 @@ listing_opening listing_open(const char* name, FILE* input) {
         return listing_is_input;
     f2 = std::fopen(name, "w");
     if (f2 == nullptr) return listing_not_opened;
-    keep_output_with(listing_keep);
+    flush_output_with(listing_flush);
     std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
     return listing_opened;
 }
@@ -47,7 +47,7 @@ bool listing_close() {
 
 const char* listing_failure() { return std::strerror(write_errno); }
 
-void listing_keep(bool run_ends) {
+void listing_flush(bool run_ends) {
     if (f2 == nullptr) return;
     if (std::fflush(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
     if (run_ends && write_errno != 0)

@@ -6,9 +6,11 @@
 // it: a stop, a signal, or an error stream whose reader has gone.
 #pragma once
 
-// flush(run_ends) pushes the output out; run_ends is true when the run ends
-// right after it, without its normal end (which would report a failed write).
-void flush_output_with(void (*flush)(bool run_ends));
+#include "core/result.h"
+
+// flush() pushes the output out; a failed write is its failure (which is
+// reported again, or for the first time, when the output is closed).
+void flush_output_with(result (*flush)());
 
 // Calls the function last given to flush_output_with, if any.
-void flush_output(bool run_ends);
+result flush_output();

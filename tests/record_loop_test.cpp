@@ -46,8 +46,11 @@ void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
 
 namespace {
 
+// How a run of the loop ended, from what read_horizons gives back.
+enum loop_end { horizons_complete, horizons_cut_short, horizons_unreadable };
+
 struct loop_run {
-    horizon_status status;
+    loop_end status;
     std::vector<std::string> calls;
     std::string listing;
     std::string errors;
@@ -80,10 +83,15 @@ static loop_run read_file_text(const std::string& text) {
     output_file = 1;
     horizon_name = "h.hor";
     testing::internal::CaptureStderr();
-    run.status = read_horizons(&run.v_zero, &run.k);
+    horizons_read read = read_horizons(&run.v_zero, &run.k);
     run.errors = testing::internal::GetCapturedStderr();
+    run.status = read.outcome.ok()  ? horizons_complete
+                 : read.header_read ? horizons_cut_short
+                                    : horizons_unreadable;
+    if (!read.outcome.ok())
+        run.errors += "hzplot: " + read.outcome.message + "\n";  // as main says it
     std::fclose(f1);
-    listing_close();
+    EXPECT_TRUE(listing_close().ok());
     run.listing.assign(listing_text, listing_size);
     std::free(listing_text);
     run.calls = calls;

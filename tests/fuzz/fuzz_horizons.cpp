@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lseek(fd, 0, SEEK_SET);
     f1 = fdopen(fd, "r");
     output_file = (choice >> 3) & 1;
-    if (output_file && listing_open("/dev/null", nullptr) != listing_opened) std::abort();
+    if (output_file && !listing_open("/dev/null", nullptr).ok()) std::abort();
     start_graphics((choice >> 4) & 1);
     fp_begin();  // a stop in the run before left its flags behind
 
     end_run_with(throw_run_ended);
     try {
         float v_zero = 0, k = 0;
-        if (read_horizons(&v_zero, &k) != horizons_unreadable) {
+        if (read_horizons(&v_zero, &k).header_read) {
             outtextxy(20, 30, horizon_name);
             std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
                           static_cast<double>(k));
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     closegraph();
     std::fclose(f1);
-    if (output_file) listing_close();
+    if (output_file) (void)listing_close();
     output_file = 0;
     return 0;
 }

@@ -6,12 +6,21 @@
 #include <string>
 
 #include "app/pipeline.h"
+#include "app/record_calls.h"
 #include "app/records.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "listing/listing.h"
+
+static constexpr record_calls program_calls = {set_screen, ray_start, ray, pipeline_records};
+
+record_calls record_calls_now = program_calls;
+
+void record_calls_with(const record_calls* calls) {
+    record_calls_now = calls != nullptr ? *calls : program_calls;
+}
 
 // "FILE:LINE: what", at the line the scanner stands on.
 static result stop(const char* what, const char* detail) {
@@ -85,29 +94,32 @@ static result read_header(float* v_zero, float* k) {
     if (r.ok()) r = read_header_value(scan_double(&t_max), extents, "t_max", extents_example);
     if (!r.ok()) return r;
 
-    set_screen(top_left, z_max, x_max, t_max);
+    record_calls_now.set_screen(top_left, z_max, x_max, t_max);
     return success();
+}
+
+// The end line of the listing, after the last record read.
+[[gnu::noinline]] static horizons_read end_of_records(result outcome) {
+    if (output_file) listing_end();
+    return {outcome, true};
 }
 
 horizons_read read_horizons(float* v_zero, float* k) {
     scan_start(f1);
-    ray_start();
-    horizons_read read{read_header(v_zero, k)};
-    if (!read.outcome.ok()) return read;
-    read.header_read = true;
+    record_calls_now.ray_start();
+    result header = read_header(v_zero, k);
+    if (!header.ok()) return {header, false};
 
     record_state state;
-    pipeline_records(state, *v_zero, *k);
+    record_calls_now.pipeline_records(state, *v_zero, *k);
     for (;;) {
         int32_t code;
         float x, t;
-        if (!scan_quick_record(&code, &x, &t)) {
-            read.outcome = read_record(&code, &x, &t);
-            if (!read.outcome.ok()) break;
+        if (!scan_quick_record(&code, &x, &t)) [[unlikely]] {
+            result r = read_record(&code, &x, &t);
+            if (!r.ok()) return end_of_records(r);
         }
-        if (code == END_OF_DATA) break;
+        if (code == END_OF_DATA) return end_of_records(success());
         take_record(state, code, x, t, *v_zero, *k);
     }
-    if (output_file) listing_end();
-    return read;
 }

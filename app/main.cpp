@@ -11,20 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "app/pipeline.h"
 #include "app/record_loop.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
+#include "core/exit_status.h"
+#include "core/flush_output.h"
+#include "core/result.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
-
-// Exit statuses.
-constexpr int status_done = 0;
-constexpr int status_failed = 1;  // a file, the graphics, the data or the listing failed
-constexpr int status_usage = 2;
 
 static const char* const usage_text[] = {
     "\tmust use -u, -m, -o, or -t for sommand line switches\n",
@@ -59,17 +58,34 @@ static int16_t g_driver;  // the detected graphics driver
 static int16_t g_mode;    // its mode
 static int16_t g_error;   // the result of graphics start-up
 
-[[noreturn]] static void error_msg() {
+[[noreturn]] static void usage_end() {
     for (const char* piece : usage_text) std::fputs(piece, stderr);
     std::exit(status_usage);
+}
+
+// How main reports every failure: standard output flushed (the prompt stands
+// before the message), the output that must be kept pushed out, then the
+// message; the status is main's to return.
+static int failed(const result& r) {
+    std::fflush(stdout);
+    (void)flush_output();  // a failed write is reported when the listing closes
+    std::fputs(r.message.c_str(), stderr);
+    std::fputc('\n', stderr);
+    return r.status;
+}
+
+// A failure of the code below main, whose message the program's name heads.
+static result named(result r) {
+    if (!r.ok()) r.message = "hzplot: " + r.message;
+    return r;
 }
 
 // Ends hzplot --help and --version: what they print is their whole result, so
 // a standard output that cannot take it fails the run.
 static int finish_standard_output() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_done;
-    std::fprintf(stderr, "hzplot: cannot write to standard output: %s\n", std::strerror(errno));
-    return status_failed;
+    return failed(
+        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(errno)));
 }
 
 static int print_help() {
@@ -83,24 +99,6 @@ static int print_version() {
     return finish_standard_output();
 }
 
-// Reads the listing file name typed at the prompt: the whole line without its
-// line end (a carriage return before it is dropped too), blanks kept. Null at
-// the end of standard input, or when reading it failed (*read_errno then set).
-static char* read_listing_name(int* read_errno) {
-    char* name = nullptr;
-    size_t capacity = 0;
-    errno = 0;
-    ssize_t length = getline(&name, &capacity, stdin);
-    if (length < 0) {
-        *read_errno = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
-        std::free(name);
-        return nullptr;
-    }
-    if (length > 0 && name[length - 1] == '\n') name[--length] = '\0';
-    if (length > 0 && name[length - 1] == '\r') name[--length] = '\0';
-    return name;
-}
-
 // A standard stream that was closed when the program started would be taken
 // by the first file opened, and the prompt would read the horizon file: give
 // it /dev/null instead, which reads as at once ended.
@@ -110,144 +108,119 @@ static void open_standard_streams() {
 }
 
 // A setting of the environment that counts something: unset or empty leaves
-// *value as it is; anything but a whole number from 1 to most is reported.
-static bool read_count_setting(const char* name, long most, long* value) {
+// *value as it is; anything but a whole number from 1 to most fails.
+static result read_count_setting(const char* name, long most, long* value) {
     const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return true;
+    if (text == nullptr || *text == '\0') return success();
     long n = 0;
     const char* p = text;
     for (; *p >= '0' && *p <= '9' && n <= most; ++p) n = n * 10 + (*p - '0');
-    if (*p != '\0' || n < 1 || n > most) {
-        std::fprintf(stderr,
-                     "hzplot: %s=\"%s\" is not allowed: give a whole number from 1 to %ld\n", name,
-                     text, most);
-        return false;
-    }
+    if (*p != '\0' || n < 1 || n > most)
+        return failure("hzplot: " + std::string(name) + "=\"" + text +
+                       "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
     *value = n;
-    return true;
+    return success();
 }
 
 // The threads that read the records, and the size of the blocks they take.
-static bool read_pipeline_settings() {
+static result read_pipeline_settings() {
     long threads = std::max(1u, std::thread::hardware_concurrency());
     long block_size = static_cast<long>(pipeline_block_size);
-    if (!read_count_setting("HZPLOT_THREADS", 1024, &threads) ||
-        !read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size))
-        return false;
+    result r = read_count_setting("HZPLOT_THREADS", 1024, &threads);
+    if (r.ok()) r = read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size);
+    if (!r.ok()) return r;
     pipeline_threads = static_cast<int>(threads);
     pipeline_block_size = static_cast<size_t>(block_size);
-    return true;
+    return success();
 }
-
-// Opens the listing typed at the prompt; false, reported, when it cannot be.
-static bool open_listing(const char* name) {
-    listing_opening opened = listing_open(name, f1);
-    if (opened == listing_opened) return true;
-    std::fprintf(stderr, "\nCan't open %s to write data\n", name);
-    if (opened == listing_is_input)
-        std::fprintf(stderr, "hzplot: the listing \"%s\" would overwrite the horizon file \"%s\"\n",
-                     name, horizon_name);
-    return false;
-}
-
-// What the graphics layer has to tell the user.
-static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
 
 static bool is_directory(FILE* file) {
     struct stat info;
     return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int main(int argc, char** argv) {
-    open_standard_streams();
-    catch_signals();
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-        return print_help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
-    // Unbuffered, standard input holds nothing beyond what was read: the
-    // window's final wait can ask the descriptor whether a key is there.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    if (argc < 3 || argc > 4) error_msg();
-    if (!read_pipeline_settings()) return status_failed;
+static result open_horizon_file(const char* name) {
+    horizon_name = name;
+    f1 = std::fopen(name, "r");
+    if (f1 == nullptr || is_directory(f1)) return failure(std::string("\nCan't open ") + name);
+    return success();
+}
 
-    horizon_name = argv[1];
-    f1 = std::fopen(argv[1], "r");
-    if (f1 == nullptr || is_directory(f1)) {
-        std::fprintf(stderr, "\nCan't open %s\n", argv[1]);
-        return status_failed;
-    }
-
+// -u, -m and -t, in any order; without one of them the usage text ends the run.
+static void read_switches(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-u") == 0) unmig = 1;
-    }
-    for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-m") == 0) mig = 1;
-    }
-    for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-t") == 0) tim = 1;
     }
-    if (!unmig && !mig && !tim) error_msg();
+    if (!unmig && !mig && !tim) usage_end();
+}
 
+// Reads the listing file name typed at the prompt into listing_name: the
+// whole line without its line end (a carriage return before it is dropped
+// too), blanks kept. A failure at the end of standard input, or when reading
+// it failed.
+static result read_listing_name() {
+    char* name = nullptr;
+    size_t capacity = 0;
+    errno = 0;
+    ssize_t length = getline(&name, &capacity, stdin);
+    if (length < 0) {
+        int read_errno = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
+        std::free(name);
+        if (read_errno == 0)
+            return failure(
+                "hzplot: no name for the output file: standard input ended at the prompt");
+        return failure(
+            "hzplot: no name for the output file: cannot read standard input at the prompt: " +
+            std::string(std::strerror(read_errno)));
+    }
+    if (length > 0 && name[length - 1] == '\n') name[--length] = '\0';
+    if (length > 0 && name[length - 1] == '\r') name[--length] = '\0';
+    listing_name = name;  // for the whole run
+    return success();
+}
+
+// -o: asks for the listing's name and opens it.
+static result open_listing_if_asked(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
         std::fputs("\n\n\tEnter name of output file...\n", stdout);
         std::fflush(stdout);
-        int read_errno = 0;
-        char* name = read_listing_name(&read_errno);
-        if (name == nullptr) {
-            if (read_errno != 0)
-                std::fprintf(stderr,
-                             "hzplot: no name for the output file: cannot read standard input "
-                             "at the prompt: %s\n",
-                             std::strerror(read_errno));
-            else
-                std::fputs(
-                    "hzplot: no name for the output file: standard input ended at the prompt\n",
-                    stderr);
-            return status_failed;
-        }
-        listing_name = name;
-        if (!open_listing(name)) return status_failed;
+        result r = read_listing_name();
+        if (r.ok()) r = listing_open(listing_name, f1);
+        if (!r.ok()) return r;
         output_file = 1;
-        graph_keep_file(name, "listing");
+        graph_keep_file(listing_name, "listing");
     }
+    return success();
+}
 
+// What the graphics layer has to tell the user.
+static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
+
+static result start_graphics(const char* horizon_file) {
     detectgraph(&g_driver, &g_mode);
-    if (g_driver < 0) {
-        std::fputs("No graphics hardware detected !\n", stderr);
-        return status_failed;
-    }
-    if (!set_stamp_time()) return status_failed;
-    graph_set_source(argv[1]);
+    if (g_driver < 0) return failure("No graphics hardware detected !");
+    result r = set_stamp_time();
+    if (!r.ok()) return named(r);
+    graph_set_source(horizon_file);
     graph_set_note(say_note);
-    graph_keep_file(argv[1], "horizon file");
+    graph_keep_file(horizon_file, "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
-    if (g_error < 0) {
-        std::fprintf(stderr, "initgraph error: %s.\n", grapherrormsg(g_error));
-        return status_failed;
-    }
+    if (g_error < 0)
+        return failure(std::string("initgraph error: ") + grapherrormsg(g_error) + ".");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    return success();
+}
 
-    float v_zero = 0, k = 0;
-    horizon_status read = read_horizons(&v_zero, &k);
-    if (read == horizons_unreadable) {
-        closegraph();
-        return status_failed;
-    }
-    int status = read == horizons_complete ? status_done : status_failed;
-
-    // Both labels take the colour last set: the last segment's, or the frame's.
-    outtextxy(20, 30, argv[1]);
-    std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
-                  static_cast<double>(k));
-    outtextxy(148, 30, msg);
-
-    std::fclose(f1);
-    if (output_file && !listing_close()) {
-        std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
-                     listing_failure());
-        status = status_failed;
+// Closes the listing and completes the plot, then waits for the user where the
+// plot is shown; status is the run's so far, and what it ends with is returned.
+static int finish(int status) {
+    if (output_file) {
+        result closed = listing_close();
+        if (!closed.ok()) status = failed(named(closed));
     }
 
     if (!graph_complete()) {
@@ -267,4 +240,45 @@ int main(int argc, char** argv) {
     }
     closegraph();
     return status;
+}
+
+// Reads, converts, draws and lists the horizons, labels the plot and finishes.
+static int plot_horizons(const char* horizon_file) {
+    float v_zero = 0, k = 0;
+    horizons_read read = read_horizons(&v_zero, &k);
+    int status = read.outcome.ok() ? status_done : failed(named(read.outcome));
+    if (!read.header_read) {
+        closegraph();
+        return status;
+    }
+
+    // Both labels take the colour last set: the last segment's, or the frame's.
+    outtextxy(20, 30, horizon_file);
+    std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
+                  static_cast<double>(k));
+    outtextxy(148, 30, msg);
+
+    std::fclose(f1);
+    return finish(status);
+}
+
+int main(int argc, char** argv) {
+    open_standard_streams();
+    catch_signals();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return print_help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
+    // Unbuffered, standard input holds nothing beyond what was read: the
+    // window's final wait can ask the descriptor whether a key is there.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    if (argc < 3 || argc > 4) usage_end();
+
+    result r = read_pipeline_settings();
+    if (r.ok()) r = open_horizon_file(argv[1]);
+    if (!r.ok()) return failed(r);
+    read_switches(argc, argv);
+    r = open_listing_if_asked(argc, argv);
+    if (r.ok()) r = start_graphics(argv[1]);
+    if (!r.ok()) return failed(r);
+    return plot_horizons(argv[1]);
 }

@@ -274,7 +274,9 @@ bool take_block(int64_t b) {
         try {
             for (const record& r : s.records)
                 take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
-        } catch (const fp_unusual&) {
+        } catch (const fp_ahead_event&) {
+            s.unusual = true;
+        } catch (const listing_full&) {
             s.unusual = true;
         }
         fp_ahead = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/record_calls.h"
 #include "convert/ray.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
@@ -31,7 +32,7 @@ inline void take_record(record_state& state, int32_t code, float x, float t, flo
             state.start_flag = 0;
             output_flag = 1;
         } else {
-            ray(state.previous_x, state.previous_t, x, t, v_zero, k);
+            record_calls_now.ray(state.previous_x, state.previous_t, x, t, v_zero, k);
             output_flag = 0;
         }
         state.previous_x = x;

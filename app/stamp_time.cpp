@@ -1,8 +1,8 @@
 #include "app/stamp_time.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "display/screen.h"
 
@@ -20,18 +20,16 @@ static int64_t stamp_seconds(const char* text) {
     return seconds;
 }
 
-bool set_stamp_time() {
+result set_stamp_time() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
-    if (text == nullptr || *text == '\0') return true;
+    if (text == nullptr || *text == '\0') return success();
     int64_t seconds = stamp_seconds(text);
-    if (seconds < 0) {
-        std::fprintf(stderr,
-                     "hzplot: SOURCE_DATE_EPOCH \"%s\" is not a time the date stamp can show: "
-                     "give whole seconds since 1970 in digits, at most %lld (the end of 9999 "
-                     "UTC), or leave it empty for the clock\n",
-                     text, static_cast<long long>(last_stamp_second));
-        return false;
-    }
+    if (seconds < 0)
+        return failure("SOURCE_DATE_EPOCH \"" + std::string(text) +
+                       "\" is not a time the date stamp can show: give whole seconds since 1970 "
+                       "in digits, at most " +
+                       std::to_string(last_stamp_second) +
+                       " (the end of 9999 UTC), or leave it empty for the clock");
     stamp_epoch = seconds;
-    return true;
+    return success();
 }

@@ -16,7 +16,7 @@ void bm_listing_point(benchmark::State& state) {
         r = r * 6364136223846793005ull + 1442695040888963407ull;
         v = static_cast<double>(r >> 11) * 0x1.0p-53 * 10000.0;
     }
-    if (listing_open("/dev/null", nullptr) != listing_opened) {
+    if (!listing_open("/dev/null", nullptr).ok()) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
@@ -25,7 +25,7 @@ void bm_listing_point(benchmark::State& state) {
         listing_point(values[i], values[i + 1]);
         i = (i + 2) % values.size();
     }
-    listing_close();
+    (void)listing_close();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(bm_listing_point);

@@ -3,10 +3,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
-#include "core/keep_output.h"
-#include "core/run_exit.h"
+#include "core/exit_status.h"
+#include "core/flush_output.h"
+#include "core/run_end.h"
 
 void fp_stop_raised() {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
@@ -20,16 +20,18 @@ thread_local bool fp_ahead = false;
 void fp_stop_domain() { fp_stop("Domain"); }
 
 void fp_range_error(const char* function_name) {
-    if (fp_ahead) throw fp_unusual{};
-    keep_output(false);
+    if (fp_ahead) throw fp_ahead_event{};
+    (void)flush_output();  // a failed write is reported when the listing closes
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
     std::feclearexcept(FE_OVERFLOW);
 }
 
 void fp_stop(const char* what) {
-    if (fp_ahead) throw fp_unusual{};
-    keep_output(true);
+    if (fp_ahead) throw fp_ahead_event{};
+    // The run ends here, without the close that would report a failed write.
+    result flushed = flush_output();
+    if (!flushed.ok()) std::fprintf(stderr, "hzplot: %s\n", flushed.message.c_str());
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
-    end_run_now(1);
+    end_run(status_failed);
 }

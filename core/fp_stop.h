@@ -47,7 +47,7 @@ inline void fp_check(double a = 0, double b = 0, double c = 0, double d = 0) {
 }
 
 // v, once the flags show that computing it raised nothing trapped.
-inline double stored(double v) {
+inline double checked(double v) {
     fp_check(v);
     return v;
 }
@@ -57,16 +57,17 @@ inline double stored(double v) {
 [[noreturn]] void fp_stop_domain();
 
 // Writes "NAME: OVERFLOW error" for exp, sinh or cosh whose result left the
-// double range, after keep_output(false); the caller then carries on with the
+// double range, after flush_output(); the caller then carries on with the
 // largest finite double.
 void fp_range_error(const char* function_name);
 
-// Ends the run with "Floating point error: WHAT.", status 1, after
-// keep_output(true), so that every listing line written before the stop is kept.
+// Ends the run with "Floating point error: WHAT.", status_failed, after
+// flush_output(), so that every listing line written before the stop is kept.
 [[noreturn]] void fp_stop(const char* what);
 
 // On a thread that converts ahead of the run, where nothing may be said or
-// ended: a stop or a range error there throws fp_unusual instead, and the
-// work in hand is done again on the run's own path, which says it.
+// ended: a stop or a range error there throws fp_ahead_event instead, and the
+// work in hand is done again on the run's own path, which says it. That is
+// no failure of the run, only a block left to the reading one by one.
 extern thread_local bool fp_ahead;
-struct fp_unusual {};
+struct fp_ahead_event {};

@@ -18,9 +18,9 @@ void set_screen(double top_left, double z_max, double x_max, double t_max) {
     // column and row. All three are computed whatever is drawn.
     auto width = static_cast<int16_t>(view.right - view.left);
     auto height = static_cast<int16_t>(view.bottom - view.top);
-    xscale = stored(width / (static_cast<ld>(x_max) - top_left));
-    yscale = stored(height / static_cast<ld>(z_max));
-    tscale = stored(height / static_cast<ld>(t_max));
+    xscale = checked(width / (static_cast<ld>(x_max) - top_left));
+    yscale = checked(height / static_cast<ld>(z_max));
+    tscale = checked(height / static_cast<ld>(t_max));
     graph_set_readout({.x_left = top_left,
                        .x_scale = xscale,
                        .depth_scale = unmig || mig ? yscale : 0,

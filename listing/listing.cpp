@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "core/fp_stop.h"
-#include "core/keep_output.h"
+#include "core/flush_output.h"
 #include "core/run_state.h"
 #include "listing/fixed3.h"
 
@@ -63,7 +63,7 @@ constexpr size_t longest_line = 2 * fixed3_max_length + 4;
 // Room for another line in text, which grows up to its limit.
 [[gnu::noinline]] static void make_room(listing_text& text) {
     const size_t grown = std::max<size_t>(2 * text.bytes.size(), 1 << 16);
-    if (text.limit != 0 && grown > text.limit) throw fp_unusual{};
+    if (text.limit != 0 && grown > text.limit) throw listing_full{};
     text.bytes.resize(grown);
 }
 
@@ -117,28 +117,33 @@ static bool same_file(int fd, FILE* other) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-listing_opening listing_open(const char* name, FILE* input) {
+static result not_opened(const char* name, const std::string& why = "") {
+    return failure(std::string("\nCan't open ") + name + " to write data" + why);
+}
+
+result listing_open(const char* name, FILE* input) {
     pending_size = 0;
     listed_lines = flushed_lines = 0;
     write_errno = 0;
     // Opened without O_TRUNC, so that a name that turns out to be the input
     // is refused before it is emptied.
     int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return listing_not_opened;
+    if (fd < 0) return not_opened(name);
     if (same_file(fd, input)) {
         ::close(fd);
-        return listing_is_input;
+        return not_opened(name, (std::string("\nhzplot: the listing \"") + name +
+                                 "\" would overwrite the horizon file \"" + horizon_name + "\""));
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) ||
         (f2 = fdopen(fd, "w")) == nullptr) {
         ::close(fd);
-        return listing_not_opened;
+        return not_opened(name);
     }
-    keep_output_with(listing_keep);
+    flush_output_with(listing_flush);
     std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
     listing_fd = fd;
-    return listing_opened;
+    return success();
 }
 
 void listing_separator() { add_text("0  0  0.0\n"); }
@@ -155,7 +160,14 @@ void listing_point(double position, double vertical) {
     add_line(p);
 }
 
-bool listing_close() {
+// The failure of the writes so far, if any.
+static result written() {
+    if (write_errno == 0) return success();
+    return failure(std::string("cannot write the listing \"") + listing_name +
+                   "\": " + std::strerror(write_errno));
+}
+
+result listing_close() {
     flush_pending();
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
     {
@@ -164,19 +176,15 @@ bool listing_close() {
         if (std::fclose(f2) != 0) note_failure();
         f2 = nullptr;
     }
-    keep_output_with(nullptr);
-    return write_errno == 0;
+    flush_output_with(nullptr);
+    return written();
 }
 
-const char* listing_failure() { return std::strerror(write_errno); }
-
-void listing_keep(bool run_ends) {
-    if (f2 == nullptr) return;
+result listing_flush() {
+    if (f2 == nullptr) return success();
     flush_pending();
     if (std::fflush(f2) != 0) note_failure();
-    if (run_ends && write_errno != 0)
-        std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
-                     listing_failure());
+    return written();
 }
 
 long listing_write_on_signal() {

@@ -7,30 +7,27 @@
 #include <cstdio>
 #include <vector>
 
-enum listing_opening {
-    listing_opened,
-    listing_not_opened,  // the name cannot be opened for writing
-    listing_is_input     // the name is the file input (another spelling, a link): refused
-};
+#include "core/result.h"
 
 // Creates (or empties) the listing. A name that is the open file input (the
-// horizon file, by device and inode) is refused before anything is emptied;
-// input may be null.
-listing_opening listing_open(const char* name, FILE* input);
+// horizon file, by device and inode; input may be null) is refused before
+// anything is emptied. The failure's message is the program's own lines:
+// "\nCan't open NAME to write data", and for the input a second line that
+// says so.
+result listing_open(const char* name, FILE* input);
 
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
 void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 
-// Closes the listing; false if any write or the close failed, with the reason
-// in listing_failure().
-bool listing_close();
-const char* listing_failure();
+// Closes the listing; a failure if any write or the close failed:
+// "cannot write the listing \"NAME\": REASON".
+result listing_close();
 
 // Pushes the lines gathered so far to the file (the function handed to
-// keep_output_with while the listing is open). When the run ends right after
-// (run_ends), a failed write is said on the error stream, as the close would.
-void listing_keep(bool run_ends);
+// flush_output_with while the listing is open); a failure if any write so
+// far failed, as the close would say it.
+result listing_flush();
 
 // For a signal handler, which may call it at any point of the run: writes the
 // whole lines gathered so far with write(2) and returns the number of lines
@@ -44,8 +41,11 @@ struct listing_text {
     std::vector<char> bytes;  // the first size bytes are lines
     size_t size = 0;
     long lines = 0;
-    size_t limit = 0;  // bytes it may grow to, 0: any; beyond, a line throws fp_unusual
+    size_t limit = 0;  // bytes it may grow to, 0: any; beyond, a line throws listing_full
 };
+
+// Thrown by a line that would take listing_text past its limit.
+struct listing_full {};
 
 // Where this thread's listing lines go; null: to the file.
 extern thread_local listing_text* listing_into;

@@ -53,8 +53,13 @@ run_suite() {
 step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
-  ghostscript groff-base
+  ghostscript groff-base libbenchmark-dev clang-format
 unset DISPLAY WAYLAND_DISPLAY
+
+# The tree stays as clang-format (.clang-format) lays it out.
+step="the clang-format check"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 step="building the program and its tests"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
@@ -75,6 +80,13 @@ for installed in bin/hzplot share/man/man1/hzplot.1; do
 done
 
 run_suite "the suite" build-test
+
+# The benchmarks and the baseline, built only: a baseline that no longer fits
+# the code fails here, not when someone next measures.
+step="the benchmark build"
+cmake -S . -B build-bench-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
+  -DHZPLOT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-bench-check -j "$(nproc)" --target hzplot_baseline hzplot_micro make_horizons
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 step="the sanitizer build"

@@ -151,13 +151,13 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     output_file = 1;
     horizon_name = path.c_str();
     const std::string listing = path + ".lst";
-    EXPECT_EQ(listing_open(listing.c_str(), nullptr), listing_opened);
+    EXPECT_TRUE(listing_open(listing.c_str(), nullptr).ok());
     f1 = std::fopen(path.c_str(), "r");
     pipeline_threads = threads;
     pipeline_block_size = block_size;
     float v_zero, k;
-    EXPECT_EQ(read_horizons(&v_zero, &k), horizons_complete);
-    EXPECT_TRUE(listing_close());
+    EXPECT_TRUE(read_horizons(&v_zero, &k).outcome.ok());
+    EXPECT_TRUE(listing_close().ok());
     std::fclose(f1);
     closegraph();
     tim = output_file = 0;

@@ -42,7 +42,7 @@ TEST(ray, depths_follow_the_velocity_of_the_run) {
         ray_start();
         ray(0, 1, 5, 1.1f, v_zero, 0.5f);
     }
-    listing_close();
+    EXPECT_TRUE(listing_close().ok());
     output_file = 0;
     std::string listing(text, size);
     std::free(text);

@@ -1,5 +1,5 @@
 // The record loop observed through the calls it makes: set_screen and ray are
-// replaced here by recorders, the listing goes to memory.
+// set to recorders here (record_calls_with), the listing goes to memory.
 #include "app/record_loop.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pipeline.h"
+#include "app/record_calls.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 
@@ -27,27 +27,25 @@ std::string format_call(const char* format, auto... values) {
     return text;
 }
 
-}  // namespace
-
-void set_screen(double left, double z_max, double x_max, double t_max) {
+void record_set_screen(double left, double z_max, double x_max, double t_max) {
     calls.push_back(format_call("set_screen %g %g %g %g", left, z_max, x_max, t_max));
 }
 
-void ray_start() {}
-
-// Records are read one by one here.
-void pipeline_records(record_state&, float, float) {}
-
-void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+void record_ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     calls.push_back(
         format_call("ray %g %g %g %g %g %g flag %d", x1, t1, x2, t2, v_zero, k, output_flag));
     segments.push_back({x1, t1, x2, t2});
 }
 
-namespace {
+// Records are read one by one here.
+constexpr record_calls recorders = {record_set_screen, [] {}, record_ray,
+                                    [](record_state&, float, float) {}};
+
+// How a run of the loop ended, from what read_horizons gives back.
+enum loop_end { horizons_complete, horizons_cut_short, horizons_unreadable };
 
 struct loop_run {
-    horizon_status status;
+    loop_end status;
     std::vector<std::string> calls;
     std::string listing;
     std::string errors;
@@ -80,10 +78,17 @@ static loop_run read_file_text(const std::string& text) {
     output_file = 1;
     horizon_name = "h.hor";
     testing::internal::CaptureStderr();
-    run.status = read_horizons(&run.v_zero, &run.k);
+    record_calls_with(&recorders);
+    horizons_read read = read_horizons(&run.v_zero, &run.k);
+    record_calls_with(nullptr);
     run.errors = testing::internal::GetCapturedStderr();
+    run.status = read.outcome.ok()  ? horizons_complete
+                 : read.header_read ? horizons_cut_short
+                                    : horizons_unreadable;
+    if (!read.outcome.ok())
+        run.errors += "hzplot: " + read.outcome.message + "\n";  // as main says it
     std::fclose(f1);
-    listing_close();
+    EXPECT_TRUE(listing_close().ok());
     run.listing.assign(listing_text, listing_size);
     std::free(listing_text);
     run.calls = calls;

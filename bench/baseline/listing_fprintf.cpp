@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "core/keep_output.h"
+#include "core/flush_output.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 
@@ -18,16 +19,18 @@ static void note_write(int result) {
     if (result < 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
 }
 
-listing_opening listing_open(const char* name, FILE* input) {
+result listing_open(const char* name, FILE* input) {
+    const std::string cannot = std::string("\nCan't open ") + name + " to write data";
     struct stat a, b;
     if (input != nullptr && stat(name, &a) == 0 && fstat(fileno(input), &b) == 0 &&
         a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-        return listing_is_input;
+        return failure(cannot + "\nhzplot: the listing \"" + name +
+                       "\" would overwrite the horizon file \"" + horizon_name + "\"");
     f2 = std::fopen(name, "w");
-    if (f2 == nullptr) return listing_not_opened;
-    keep_output_with(listing_keep);
+    if (f2 == nullptr) return failure(cannot);
+    flush_output_with(listing_flush);
     std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
-    return listing_opened;
+    return success();
 }
 
 void listing_separator() { note_write(std::fprintf(f2, "%d  %d  %1.1f\n", 0, 0, 0.0)); }
@@ -38,21 +41,24 @@ void listing_point(double position, double vertical) {
     note_write(std::fprintf(f2, "%3.3f  %3.3f\n", position, vertical));
 }
 
-bool listing_close() {
+static result written() {
+    if (write_errno == 0) return success();
+    return failure(std::string("cannot write the listing \"") + listing_name +
+                   "\": " + std::strerror(write_errno));
+}
+
+result listing_close() {
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
     if (std::fclose(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
     f2 = nullptr;
-    return write_errno == 0;
+    flush_output_with(nullptr);
+    return written();
 }
 
-const char* listing_failure() { return std::strerror(write_errno); }
-
-void listing_keep(bool run_ends) {
-    if (f2 == nullptr) return;
+result listing_flush() {
+    if (f2 == nullptr) return success();
     if (std::fflush(f2) != 0 && write_errno == 0) write_errno = errno != 0 ? errno : EIO;
-    if (run_ends && write_errno != 0)
-        std::fprintf(stderr, "hzplot: cannot write the listing \"%s\": %s\n", listing_name,
-                     listing_failure());
+    return written();
 }
 
 long listing_write_on_signal() { return -1; }  // the baseline keeps nothing on a signal

@@ -5,23 +5,21 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/record_loop.h"
 #include "core/fp_stop.h"
-#include "core/run_exit.h"
+#include "core/run_end.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
 
-static std::jmp_buf run_ended;
-
 // A floating-point stop ends the run: back to the fuzzer for the next input.
-void end_run_now(int) { std::longjmp(run_ended, 1); }
+struct run_ended {};
+[[noreturn]] static void throw_run_ended(int) { throw run_ended{}; }
 
 static void start_graphics(bool small) {
     setenv("HZPLOT_DEVICE", "memory", 1);
@@ -52,22 +50,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lseek(fd, 0, SEEK_SET);
     f1 = fdopen(fd, "r");
     output_file = (choice >> 3) & 1;
-    if (output_file && listing_open("/dev/null", nullptr) != listing_opened) std::abort();
+    if (output_file && !listing_open("/dev/null", nullptr).ok()) std::abort();
     start_graphics((choice >> 4) & 1);
     fp_begin();  // a stop in the run before left its flags behind
 
-    if (setjmp(run_ended) == 0) {
+    end_run_with(throw_run_ended);
+    try {
         float v_zero = 0, k = 0;
-        if (read_horizons(&v_zero, &k) != horizons_unreadable) {
+        if (read_horizons(&v_zero, &k).header_read) {
             outtextxy(20, 30, horizon_name);
             std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
                           static_cast<double>(k));
             outtextxy(148, 30, msg);
         }
+    } catch (const run_ended&) {
     }
     closegraph();
     std::fclose(f1);
-    if (output_file) listing_close();
+    if (output_file) (void)listing_close();
     output_file = 0;
     return 0;
 }

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/block_scan.h"
 #include "app/scanner.h"
 #include "core/fp_stop.h"
 #include "display/colours.h"

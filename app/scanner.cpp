@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
@@ -13,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/short_record.h"
 
 namespace {
 
@@ -160,22 +158,6 @@ const char* long_reduced() {
     return p;
 }
 
-// What a byte is to the scanner.
-enum : unsigned char { token_byte, space_byte, line_end_byte, ctrl_z_byte };
-
-constexpr auto byte_classes = [] {
-    struct table {
-        unsigned char of[256];
-    } t{};
-    for (unsigned char& c : t.of) c = token_byte;
-    for (char c : {' ', '\t', '\r', '\v', '\f'}) t.of[static_cast<unsigned char>(c)] = space_byte;
-    t.of[10] = line_end_byte;  // '\n'
-    t.of[26] = ctrl_z_byte;
-    return t;
-}();
-
-unsigned char class_of(char c) { return byte_classes.of[static_cast<unsigned char>(c)]; }
-
 bool fill_block() {
     if (data_ended) return false;
     block_pos = 0;
@@ -292,18 +274,6 @@ bool split_sign(const char** digits, const char** end, bool* negative) {
     return true;
 }
 
-// mantissa / 10^decimals correctly rounded to float, for a mantissa below
-// 10^7 and at most ten decimals. The product with the double nearest
-// 10^-decimals lies within 2^-52 of the quotient, and no such quotient lies
-// that close to a point halfway between two floats, so rounding the product
-// rounds the quotient (checked for every such mantissa and count); it takes
-// about half the time of a division.
-float short_value(uint32_t mantissa, int decimals) {
-    static constexpr double tenths[] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4, 1e-5,
-                                        1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
-    return static_cast<float>(mantissa * tenths[decimals]);
-}
-
 // The token at block_pos when it lies within the block and ends there: its
 // end is taken as found, for the fast readers below.
 void take_token(const char* start, const char* stop) {
@@ -312,45 +282,6 @@ void take_token(const char* start, const char* stop) {
     token_end = stop;
     token_length = static_cast<size_t>(stop - start);
     block_pos = static_cast<size_t>(stop - block);
-}
-
-// The blanks and line ends from p on; stops at anything else, the NUL after
-// the block included.
-const char* skip_blanks(const char* p, long* lines) {
-    for (;;) {
-        unsigned char c = class_of(*p);
-        if (c == line_end_byte) {
-            ++*lines;
-        } else if (c != space_byte) {
-            return p;
-        }
-        ++p;
-    }
-}
-
-// A short decimal token at p that ends within the block: up to seven digits
-// before and after the point and at most ten decimals, as short_value takes,
-// and no more ("1e5", "2.5x" are left to the general path). Its end, or
-// nullptr. The NUL after the block ends every loop, and no token.
-const char* quick_number(const char* p, float* value) {
-    bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    const char* first = p;
-    uint32_t mantissa = 0;  // may wrap on long digit runs, which are refused below
-    while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
-    int whole_digits = static_cast<int>(p - first);
-    int scale = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
-        scale = static_cast<int>(fraction - p);
-    }
-    int digits = whole_digits - scale;
-    if (digits == 0 || digits > 7 || scale < -10) return nullptr;
-    if (class_of(*p) == token_byte) return nullptr;
-    float v = short_value(mantissa, -scale);
-    *value = negative ? -v : v;
-    return p;
 }
 
 // A short decimal token at block_pos, read as it is found; false leaves
@@ -413,22 +344,6 @@ scan_result scan_float(float* value) {
 }
 
 scan_result scan_double(double* value) { return scan_real(value); }
-
-namespace {
-
-// The record at p, its first token: a start or point record of short
-// decimals. The end of its t token, or nullptr; *t_start is where t begins.
-[[gnu::always_inline]] inline const char* short_record(const char* p, long* lines, int32_t* code,
-                                                       float* x, float* t, const char** t_start) {
-    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return nullptr;
-    *code = *p - '0';
-    p = quick_number(skip_blanks(p + 1, lines), x);
-    if (p == nullptr) return nullptr;
-    *t_start = skip_blanks(p, lines);
-    return quick_number(*t_start, t);
-}
-
-}  // namespace
 
 bool scan_quick_record(int32_t* code, float* x, float* t) {
     long lines = line;
@@ -509,111 +424,6 @@ const char* scan_token_for_message() {
 }
 
 int scan_read_errno() { return read_errno; }
-
-// Whether a byte separates tokens (a blank, a line end, Ctrl-Z), in
-// comparisons rather than the table, so that the counting loop below runs
-// on many bytes at once.
-constexpr bool separates(unsigned char c) { return c == ' ' || c - 9u <= 4u || c == 26; }
-
-static_assert([] {
-    for (int c = 0; c < 256; ++c)
-        if (separates(static_cast<unsigned char>(c)) != (byte_classes.of[c] != token_byte))
-            return false;
-    return true;
-}());
-
-// The plain count, byte by byte; also where the bytes are too few for a
-// stride of sixteen.
-static void count_bytes(const unsigned char* bytes, size_t from, size_t to, scan_counts& counts) {
-    for (size_t i = from; i < to; ++i) {
-        counts.tokens += !separates(bytes[i]) && separates(bytes[i - 1]);
-        counts.lines += bytes[i] == '\n';
-        counts.ctrl_z |= bytes[i] == 26;
-    }
-}
-
-scan_counts scan_count(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
-    size_t i = 1;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: the counting pass over every block of a large
-    // file runs at 4.0 GB/s against the plain loop's 0.7 (bench/micro_scanner.cpp:
-    // bm_scan_count against bm_scan_count_plain).
-    const __m128i blank = _mm_set1_epi8(' '), line_end = _mm_set1_epi8('\n');
-    const __m128i ctrl_z = _mm_set1_epi8(26), tab = _mm_set1_epi8(9), four = _mm_set1_epi8(4);
-    const auto separator_mask = [&](__m128i v) {
-        const __m128i from_tab = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
-        const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, four), from_tab);
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, ctrl_z)),
-                            in_range);
-    };
-    // Per byte lane counts, added up before a lane can pass 255.
-    const __m128i zero = _mm_setzero_si128();
-    const auto lane_sum = [&](__m128i lanes) {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        return _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-    };
-    __m128i any_ctrl_z = zero;
-    while (i + 16 <= size) {
-        __m128i starts = zero, ends = zero;
-        for (int n = 0; n < 255 && i + 16 <= size; ++n, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
-            // Each comparison is all ones where it holds: subtracting counts one.
-            starts =
-                _mm_sub_epi8(starts, _mm_andnot_si128(separator_mask(v), separator_mask(before)));
-            ends = _mm_sub_epi8(ends, _mm_cmpeq_epi8(v, line_end));
-            any_ctrl_z = _mm_or_si128(any_ctrl_z, _mm_cmpeq_epi8(v, ctrl_z));
-        }
-        counts.tokens += lane_sum(starts);
-        counts.lines += lane_sum(ends);
-    }
-    counts.ctrl_z |= _mm_movemask_epi8(any_ctrl_z) != 0;
-#endif
-    count_bytes(bytes, i, size, counts);
-    return counts;
-}
-
-scan_counts scan_count_plain(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
-    count_bytes(bytes, 1, size, counts);
-    return counts;
-}
-
-bool scan_is_token_byte(char c) { return class_of(c) == token_byte; }
-
-const char* scan_token_start(const char* p, const char* end, bool after_token, int64_t n,
-                             long* lines) {
-    bool in_token = after_token;
-    for (; p < end; ++p) {
-        const unsigned char c = class_of(*p);
-        if (c == token_byte) {
-            if (!in_token && n-- == 0) return p;
-            in_token = true;
-        } else {
-            *lines += c == line_end_byte;
-            in_token = false;
-        }
-    }
-    return end;
-}
-
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t) {
-    const char* t_start;
-    p = short_record(p, lines, code, x, t, &t_start);
-    if (p == nullptr || class_of(*p) == ctrl_z_byte) return nullptr;
-    return skip_blanks(p, lines);
-}
 
 long scan_offset(long* line_now) {
     *line_now = line;

@@ -37,9 +37,7 @@
 #include "display/plot.h"
 #include "gfx/graphics.h"
 
-int pipeline_threads = 1;
-size_t pipeline_block_size = 0;
-int64_t pipeline_blocks_taken = 0;
+pipeline_options pipeline_settings;
 
 namespace {
 
@@ -126,6 +124,7 @@ struct pipeline {
     std::unique_ptr<block_link[]> links;  // block i's start in links[i % (2 in_flight)]
 };
 
+// The run of pipeline_records in progress, for its threads; set and cleared by it.
 pipeline* run = nullptr;
 
 slot& slot_of(int64_t block) { return run->slots[static_cast<size_t>(block % run->in_flight)]; }
@@ -422,13 +421,13 @@ struct plan {
 // one: the file is not seekable or not a regular file, or too small.
 bool plan_blocks(plan* p) {
     struct stat info;
-    p->threads = std::min(pipeline_threads, most_threads);
+    p->threads = std::min(pipeline_settings.threads, most_threads);
     p->fd = fileno(f1);
     p->base = scan_offset(&p->line);
     if (p->base < 0 || fstat(p->fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     const long bytes = info.st_size - p->base;
-    p->block_size =
-        pipeline_block_size != 0 ? pipeline_block_size : automatic_block_size(bytes, p->threads);
+    p->block_size = pipeline_settings.block_size != 0 ? pipeline_settings.block_size
+                                                      : automatic_block_size(bytes, p->threads);
     if (bytes < static_cast<long>(8 * p->block_size)) return false;
     p->blocks = bytes / static_cast<long>(p->block_size);
     return true;
@@ -521,9 +520,9 @@ void resume_at(int64_t b, record_state& state) {
 }  // namespace
 
 void pipeline_records(record_state& state, float v_zero, float k) {
-    pipeline_blocks_taken = 0;
+    pipeline_settings.blocks_taken = 0;
     plan p;
-    if (pipeline_threads < 2 || scan_ended() || !plan_blocks(&p)) return;
+    if (pipeline_settings.threads < 2 || scan_ended() || !plan_blocks(&p)) return;
     pipeline shared;
     shared.fd = p.fd;
     shared.base = p.base;
@@ -558,7 +557,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
         setcolor(colour_before);
         draw_lines(last_drawn);
     }
-    pipeline_blocks_taken = b;
+    pipeline_settings.blocks_taken = b;
     resume_at(b, state);
     run = nullptr;
 }

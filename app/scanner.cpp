@@ -25,20 +25,6 @@ constexpr size_t kept_digits = 800;
 
 constexpr size_t block_size = 1 << 16;
 
-FILE* source = nullptr;        // the file being scanned
-char block[block_size + 1];    // the current block of the file, and a NUL after it
-size_t block_pos = 0;          // next unread byte in block
-size_t block_end = 0;          // bytes in block
-bool data_ended = false;       // end of file, Ctrl-Z or read error seen
-int read_errno = 0;            // errno of a failed read
-long line = 1;                 // line of the next unread byte
-long token_line = 1;           // line on which the last token starts
-const char* token_begin = "";  // the last token: in block, or in carry when it
-const char* token_end = "";    //   ran across the end of a block
-size_t token_length = 0;       // its full length, which may exceed max_token
-char carry[max_token + 1];     // a token that ran across the end of a block
-char message_text[96];         // scan_token_for_message's result
-
 // A decimal token longer than max_token, reduced as it is read to one of
 // bounded length with the same rounding in every precision: its first
 // kept_digits significant digits, a 1 after them in place of any nonzero
@@ -57,21 +43,45 @@ struct long_decimal {
     int64_t exponent_value;  // the exponent as written, held below exponent_limit
     char digits[kept_digits];
 };
+
+// Where the reading of the horizon file stands: all the scanner's state, set
+// up by scan_start and scan_resume and changed only by this file's readers.
+// line and token_line lie apart: side by side, g++ merges their two stores on
+// the record path into a vector store, two instructions a record more
+// (callgrind, 200 000 points -m -o on one thread).
+struct scanner_state {
+    FILE* source = nullptr;   // the file being scanned: scan_start
+    size_t block_pos = 0;     // next unread byte in block: every reader
+    long line = 1;            // the line of that byte: skip_space, scan_quick_record
+    size_t block_end = 0;     // bytes in block: fill_block
+    bool data_ended = false;  // end of file, Ctrl-Z or read error seen: every reader
+    int read_errno = 0;       // errno of a failed read: fill_block
+    long token_line = 1;      // line on which the last token starts: skip_space, scan_quick_record
+    const char* token_begin = "";  // the last token, in block or in carry: next_token,
+    const char* token_end = "";    //   take_token, carry_on
+    size_t token_length = 0;       // its full length, which may exceed max_token: the same
+    char block[block_size + 1];    // the current block of the file, and a NUL after it: fill_block
+    char carry[max_token + 1];     // a token that ran across the end of a block: carry_on
+    long_decimal long_number;      // a token longer than max_token as read: long_start, long_feed
+    char long_text[kept_digits + 32];  // its reduced form, digits, "e" and the power: long_reduced
+    char message_text[96];             // scan_token_for_message's result
+};
+scanner_state scanner;  // one horizon file is read at a time
+
 constexpr int64_t exponent_limit = 1'000'000'000'000;  // far beyond every range, and no overflow
-long_decimal long_number;
-char long_text[kept_digits + 32];  // the reduced token: digits, then "e" and the power of ten
 
 void long_start() {
-    long_number.at = long_decimal::sign;
-    long_number.valid = true;
-    long_number.negative = long_number.any_digit = long_number.exponent_digit = false;
-    long_number.exponent_negative = long_number.dropped_nonzero = false;
-    long_number.count = 0;
-    long_number.scale = long_number.exponent_value = 0;
+    long_decimal& n = scanner.long_number;
+    n.at = long_decimal::sign;
+    n.valid = true;
+    n.negative = n.any_digit = n.exponent_digit = false;
+    n.exponent_negative = n.dropped_nonzero = false;
+    n.count = 0;
+    n.scale = n.exponent_value = 0;
 }
 
 void long_digit(char c, bool in_fraction) {
-    long_decimal& n = long_number;
+    long_decimal& n = scanner.long_number;
     n.any_digit = true;
     if (n.count == 0 && c == '0') {
         if (in_fraction) --n.scale;  // a leading zero only moves the point
@@ -87,7 +97,7 @@ void long_digit(char c, bool in_fraction) {
 // Reads more of the token: [+-] digits [. digits] [(e|E) [+-] digits], with a
 // digit before the exponent, as from_chars reads a decimal.
 void long_feed(const char* p, const char* end) {
-    long_decimal& n = long_number;
+    long_decimal& n = scanner.long_number;
     for (; p < end && n.valid; ++p) {
         char c = *p;
         bool digit = c >= '0' && c <= '9';
@@ -132,15 +142,15 @@ void long_feed(const char* p, const char* end) {
 
 // The token read is a whole decimal number.
 bool long_complete() {
-    const long_decimal& n = long_number;
+    const long_decimal& n = scanner.long_number;
     return n.valid && n.any_digit && n.at != long_decimal::exponent_sign &&
            (n.at != long_decimal::exponent || n.exponent_digit);
 }
 
 // The reduced token in long_text, without its sign; returns its end.
 const char* long_reduced() {
-    const long_decimal& n = long_number;
-    char* p = long_text;
+    const long_decimal& n = scanner.long_number;
+    char* p = scanner.long_text;
     if (n.count == 0) {
         *p++ = '0';
         return p;
@@ -159,21 +169,21 @@ const char* long_reduced() {
 }
 
 bool fill_block() {
-    if (data_ended) return false;
-    block_pos = 0;
+    if (scanner.data_ended) return false;
+    scanner.block_pos = 0;
     // read(2) rather than fread: a pipe or FIFO hands over what it has without
     // waiting for a whole block.
     ssize_t got;
     do {
-        got = ::read(fileno(source), block, block_size);
+        got = ::read(fileno(scanner.source), scanner.block, block_size);
     } while (got < 0 && errno == EINTR);
-    block_end = got > 0 ? static_cast<size_t>(got) : 0;
+    scanner.block_end = got > 0 ? static_cast<size_t>(got) : 0;
     // The NUL stops the loops of the record reader below, which do not look
     // at block_end: no digit, blank or line end, it ends no token either.
-    block[block_end] = '\0';
+    scanner.block[scanner.block_end] = '\0';
     if (got <= 0) {
-        if (got < 0) read_errno = errno;
-        data_ended = true;
+        if (got < 0) scanner.read_errno = errno;
+        scanner.data_ended = true;
         return false;
     }
     return true;
@@ -184,69 +194,69 @@ bool fill_block() {
 // number on the way.
 void carry_on(size_t start) {
     size_t kept = 0;
-    token_length = 0;
+    scanner.token_length = 0;
     long_start();
     for (size_t from = start;; from = 0) {
         size_t i = from;
-        while (i < block_end && class_of(block[i]) == token_byte) ++i;
+        while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
         size_t take = std::min(i - from, max_token - kept);
-        std::memcpy(carry + kept, block + from, take);
+        std::memcpy(scanner.carry + kept, scanner.block + from, take);
         kept += take;
-        token_length += i - from;
-        long_feed(block + from, block + i);
-        block_pos = i;
-        if (i < block_end) {
-            if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
+        scanner.token_length += i - from;
+        long_feed(scanner.block + from, scanner.block + i);
+        scanner.block_pos = i;
+        if (i < scanner.block_end) {
+            if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;
             break;
         }
         // A long token that is no number is not read to its end.
-        if (token_length > max_token && !long_number.valid) break;
+        if (scanner.token_length > max_token && !scanner.long_number.valid) break;
         if (!fill_block()) break;
     }
-    token_begin = carry;
-    token_end = carry + kept;
+    scanner.token_begin = scanner.carry;
+    scanner.token_end = scanner.carry + kept;
 }
 
 // Skips white space up to the next token; false at the end of the data.
 bool skip_space() {
     for (;;) {
-        if (block_pos == block_end && !fill_block()) return false;
-        unsigned char c = class_of(block[block_pos]);
+        if (scanner.block_pos == scanner.block_end && !fill_block()) return false;
+        unsigned char c = class_of(scanner.block[scanner.block_pos]);
         if (c == token_byte) break;
         if (c == ctrl_z_byte) {
-            data_ended = true;
+            scanner.data_ended = true;
             return false;
         }
-        if (c == line_end_byte) ++line;
-        ++block_pos;
+        if (c == line_end_byte) ++scanner.line;
+        ++scanner.block_pos;
     }
-    token_line = line;
+    scanner.token_line = scanner.line;
     return true;
 }
 
 // A token that lies within its block and is longer than max_token is read as
 // a long number.
 void read_if_long() {
-    if (token_length <= max_token) return;
+    if (scanner.token_length <= max_token) return;
     long_start();
-    long_feed(token_begin, token_end);
+    long_feed(scanner.token_begin, scanner.token_end);
 }
 
 // Finds the next token; false at the end of the data.
 bool next_token() {
     if (!skip_space()) return false;
-    size_t start = block_pos;
+    size_t start = scanner.block_pos;
     size_t i = start;
-    while (i < block_end && class_of(block[i]) == token_byte) ++i;
-    if (i == block_end) {
+    while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
+    if (i == scanner.block_end) {
         carry_on(start);
         return true;
     }
-    if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
-    block_pos = i;
-    token_begin = block + start;
-    token_end = block + i;
-    token_length = i - start;
+    if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;
+    scanner.block_pos = i;
+    scanner.token_begin = scanner.block + start;
+    scanner.token_end = scanner.block + i;
+    scanner.token_length = i - start;
     read_if_long();
     return true;
 }
@@ -255,21 +265,21 @@ bool next_token() {
 // cannot be a decimal number at all ("inf", "nan", a word, a lone sign). For a
 // long token, its reduced form.
 bool split_sign(const char** digits, const char** end, bool* negative) {
-    if (token_length > max_token) {
+    if (scanner.token_length > max_token) {
         if (!long_complete()) return false;
-        *negative = long_number.negative;
-        *digits = long_text;
+        *negative = scanner.long_number.negative;
+        *digits = scanner.long_text;
         *end = long_reduced();
         return true;
     }
-    *end = token_end;
-    const char* p = token_begin;
+    *end = scanner.token_end;
+    const char* p = scanner.token_begin;
     *negative = false;
-    if (p < token_end && (*p == '+' || *p == '-')) {
+    if (p < scanner.token_end && (*p == '+' || *p == '-')) {
         *negative = *p == '-';
         ++p;
     }
-    if (p == token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    if (p == scanner.token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
     *digits = p;
     return true;
 }
@@ -277,17 +287,17 @@ bool split_sign(const char** digits, const char** end, bool* negative) {
 // The token at block_pos when it lies within the block and ends there: its
 // end is taken as found, for the fast readers below.
 void take_token(const char* start, const char* stop) {
-    if (class_of(*stop) == ctrl_z_byte) data_ended = true;
-    token_begin = start;
-    token_end = stop;
-    token_length = static_cast<size_t>(stop - start);
-    block_pos = static_cast<size_t>(stop - block);
+    if (class_of(*stop) == ctrl_z_byte) scanner.data_ended = true;
+    scanner.token_begin = start;
+    scanner.token_end = stop;
+    scanner.token_length = static_cast<size_t>(stop - start);
+    scanner.block_pos = static_cast<size_t>(stop - scanner.block);
 }
 
 // A short decimal token at block_pos, read as it is found; false leaves
 // everything to the general path.
 bool quick_float(float* value) {
-    const char* start = block + block_pos;
+    const char* start = scanner.block + scanner.block_pos;
     const char* stop = quick_number(start, value);
     if (stop == nullptr) return false;
     take_token(start, stop);
@@ -307,7 +317,7 @@ scan_result scan_real(real* value) {
     if (ec == std::errc::result_out_of_range) {
         // Beyond the range, or so small that it underflows: strto* tells which,
         // and gives the correctly rounded subnormal or zero for the latter.
-        char text[std::max(max_token, sizeof long_text) + 1];
+        char text[std::max(max_token, sizeof scanner.long_text) + 1];
         size_t length = static_cast<size_t>(end - digits);
         std::memcpy(text, digits, length);
         text[length] = '\0';
@@ -327,14 +337,14 @@ scan_result scan_real(real* value) {
 }  // namespace
 
 void scan_start(FILE* file) {
-    source = file;
-    block_pos = block_end = 0;
-    block[0] = '\0';
-    data_ended = false;
-    read_errno = 0;
-    line = token_line = 1;
-    token_begin = token_end = "";
-    token_length = 0;
+    scanner.source = file;
+    scanner.block_pos = scanner.block_end = 0;
+    scanner.block[0] = '\0';
+    scanner.data_ended = false;
+    scanner.read_errno = 0;
+    scanner.line = scanner.token_line = 1;
+    scanner.token_begin = scanner.token_end = "";
+    scanner.token_length = 0;
 }
 
 scan_result scan_float(float* value) {
@@ -346,12 +356,12 @@ scan_result scan_float(float* value) {
 scan_result scan_double(double* value) { return scan_real(value); }
 
 bool scan_quick_record(int32_t* code, float* x, float* t) {
-    long lines = line;
+    long lines = scanner.line;
     const char* t_start;
-    const char* p =
-        short_record(skip_blanks(block + block_pos, &lines), &lines, code, x, t, &t_start);
+    const char* p = short_record(skip_blanks(scanner.block + scanner.block_pos, &lines), &lines,
+                                 code, x, t, &t_start);
     if (p == nullptr) return false;
-    line = token_line = lines;
+    scanner.line = scanner.token_line = lines;
     take_token(t_start, p);
     return true;
 }
@@ -359,8 +369,8 @@ bool scan_quick_record(int32_t* code, float* x, float* t) {
 scan_result scan_code(int32_t* value) {
     if (!skip_space()) return scan_end_of_data;
     // Read in place when the token ends within the block, else gathered first.
-    const char* start = block + block_pos;
-    const char* end = block + block_end;
+    const char* start = scanner.block + scanner.block_pos;
+    const char* end = scanner.block + scanner.block_end;
     const char* p = start;
     while (p < end && class_of(*p) == token_byte) ++p;
     if (p < end) {
@@ -371,9 +381,9 @@ scan_result scan_code(int32_t* value) {
     }
     bool negative;
     int32_t magnitude = 0;
-    if (token_length > max_token) {
+    if (scanner.token_length > max_token) {
         // Only leading zeros make a long integer one of the record codes.
-        const long_decimal& n = long_number;
+        const long_decimal& n = scanner.long_number;
         if (!long_complete() || n.at != long_decimal::whole) return scan_not_a_number;
         negative = n.negative;
         if (n.count + static_cast<size_t>(n.scale) > 5) {
@@ -395,20 +405,20 @@ scan_result scan_code(int32_t* value) {
     return scan_number;
 }
 
-long scan_line() { return token_line; }
+long scan_line() { return scanner.token_line; }
 
 const char* scan_token_for_message() {
-    char* out = message_text;
-    char* limit = message_text + sizeof message_text - 8;
+    char* out = scanner.message_text;
+    char* limit = scanner.message_text + sizeof scanner.message_text - 8;
     *out++ = '"';
-    size_t shown = static_cast<size_t>(token_end - token_begin);
-    bool cut = shown < token_length;
+    size_t shown = static_cast<size_t>(scanner.token_end - scanner.token_begin);
+    bool cut = shown < scanner.token_length;
     for (size_t i = 0; i < shown; ++i) {
         if (out >= limit - 4) {
             cut = true;
             break;
         }
-        unsigned char c = static_cast<unsigned char>(token_begin[i]);
+        unsigned char c = static_cast<unsigned char>(scanner.token_begin[i]);
         if (c >= 32 && c < 127 && c != '"' && c != '\\')
             *out++ = static_cast<char>(c);
         else
@@ -420,22 +430,22 @@ const char* scan_token_for_message() {
     }
     *out++ = '"';
     *out = '\0';
-    return message_text;
+    return scanner.message_text;
 }
 
-int scan_read_errno() { return read_errno; }
+int scan_read_errno() { return scanner.read_errno; }
 
 long scan_offset(long* line_now) {
-    *line_now = line;
-    const off_t now = lseek(fileno(source), 0, SEEK_CUR);
+    *line_now = scanner.line;
+    const off_t now = lseek(fileno(scanner.source), 0, SEEK_CUR);
     if (now < 0) return -1;
-    return static_cast<long>(now) - static_cast<long>(block_end - block_pos);
+    return static_cast<long>(now) - static_cast<long>(scanner.block_end - scanner.block_pos);
 }
 
-bool scan_ended() { return data_ended; }
+bool scan_ended() { return scanner.data_ended; }
 
 void scan_resume(long line_number) {
-    FILE* file = source;
+    FILE* file = scanner.source;
     scan_start(file);
-    line = token_line = line_number;
+    scanner.line = scanner.token_line = line_number;
 }

@@ -145,15 +145,15 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     const std::string listing = path + ".lst";
     EXPECT_EQ(listing_open(listing.c_str(), nullptr), listing_opened);
     f1 = std::fopen(path.c_str(), "r");
-    pipeline_threads = threads;
-    pipeline_block_size = block_size;
+    pipeline_settings.threads = threads;
+    pipeline_settings.block_size = block_size;
     float v_zero, k;
     EXPECT_EQ(read_horizons(&v_zero, &k), horizons_complete);
     EXPECT_TRUE(listing_close());
     std::fclose(f1);
     closegraph();
     tim = output_file = 0;
-    pipeline_threads = 1;
+    pipeline_settings.threads = 1;
     return read_file(listing);
 }
 
@@ -164,10 +164,10 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
     const std::string path = make_temp_dir() + "/h.hor";
     write_file(path, horizons(21, 3000, "-1 0 0\n"));
     const std::string serial = listing_of(path, 1, 61);
-    EXPECT_EQ(pipeline_blocks_taken, 0);
+    EXPECT_EQ(pipeline_settings.blocks_taken, 0);
     EXPECT_EQ(listing_of(path, 4, 61), serial);
     const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
-    EXPECT_EQ(pipeline_blocks_taken, blocks);
+    EXPECT_EQ(pipeline_settings.blocks_taken, blocks);
 }
 
 // A signal while the threads read: the listing holds whole lines, the first

@@ -72,8 +72,9 @@ struct record {
     float x, t;
 };
 
-// Where the reading stands between two blocks.
-struct carry {
+// Where the reading stands between two blocks: what one block hands on to the
+// next once its records are read.
+struct block_boundary {
     bool known = false;  // false: an unusual block before left it unknown
     record_state state;
     int16_t output_flag = 0;
@@ -87,9 +88,9 @@ struct block_link {
     int64_t count_for = -1;  // the block whose start the counts describe
     int64_t token_phase = 0;
     long line = 1;
-    int64_t carry_for = -1;  // the block whose start the carry describes
-    carry at_start;
-    std::condition_variable counted, carried;  // count_for, carry_for changed
+    int64_t boundary_for = -1;  // the block whose start at_start describes
+    block_boundary at_start;
+    std::condition_variable counted, reached;  // count_for, boundary_for changed
 };
 
 // One block in flight.
@@ -156,10 +157,10 @@ bool wait_for_counts(int64_t b, int64_t* phase, long* line) {
     return true;
 }
 
-bool wait_for_carry(int64_t b, carry* at_start) {
+bool wait_for_boundary(int64_t b, block_boundary* at_start) {
     std::unique_lock<std::mutex> hold(run->lock);
     block_link& l = link_of(b);
-    l.carried.wait(hold, [&] { return run->stopping || l.carry_for == b; });
+    l.reached.wait(hold, [&] { return run->stopping || l.boundary_for == b; });
     if (run->stopping) return false;
     *at_start = l.at_start;
     return true;
@@ -176,14 +177,14 @@ void give_counts(int64_t b, int64_t phase, long line) {
     l.counted.notify_one();
 }
 
-void give_carry(int64_t b, const carry& at_start) {
+void give_boundary(int64_t b, const block_boundary& at_start) {
     block_link& l = link_of(b);
     {
         std::lock_guard<std::mutex> hold(run->lock);
         l.at_start = at_start;
-        l.carry_for = b;
+        l.boundary_for = b;
     }
-    l.carried.notify_one();
+    l.reached.notify_one();
 }
 
 // The bytes of block b, which starts at start, into its slot: the byte
@@ -255,8 +256,9 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
 
 // Where the reading stands after the block, from where it stood at its start:
 // unknown after an unusual block.
-carry carry_after(const slot& s, const carry& at_start, long start, const records_end& last) {
-    carry after = at_start;
+block_boundary boundary_after(const slot& s, const block_boundary& at_start, long start,
+                              const records_end& last) {
+    block_boundary after = at_start;
     if (s.unusual) {
         after.known = false;
         return after;
@@ -278,7 +280,7 @@ carry carry_after(const slot& s, const carry& at_start, long start, const record
 
 // The slot's records converted from the state at the block's start, into the
 // slot's listing text and lines; a floating-point stop makes it unusual.
-void convert_block(slot& s, const carry& at_start) {
+void convert_block(slot& s, const block_boundary& at_start) {
     s.text.size = 0;
     s.text.lines = 0;
     s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
@@ -324,10 +326,10 @@ bool take_block(int64_t b) {
     if (!count_block(s, b, got, after_token, &phase, &line)) return false;
     const records_end last = parse_records(s, after_token, phase, line);
 
-    carry at_start;
-    if (!wait_for_carry(b, &at_start)) return false;
+    block_boundary at_start;
+    if (!wait_for_boundary(b, &at_start)) return false;
     if (!at_start.known) s.unusual = true;
-    give_carry(b + 1, carry_after(s, at_start, start, last));
+    give_boundary(b + 1, boundary_after(s, at_start, start, last));
 
     if (!s.unusual) convert_block(s, at_start);
     mark_done(s, b);
@@ -502,7 +504,7 @@ void stop_workers(std::vector<std::thread>& workers) {
     run->slot_freed.notify_all();
     for (int64_t i = 0; i < 2 * run->in_flight; ++i) {
         run->links[i].counted.notify_all();
-        run->links[i].carried.notify_all();
+        run->links[i].reached.notify_all();
     }
     for (std::thread& t : workers) t.join();
 }
@@ -510,7 +512,7 @@ void stop_workers(std::vector<std::thread>& workers) {
 // Block b is unusual, or the file's last: the reading goes on one by one from
 // its start.
 void resume_at(int64_t b, record_state& state) {
-    const carry& resume = link_of(b).at_start;
+    const block_boundary& resume = link_of(b).at_start;
     state = resume.state;
     output_flag = resume.output_flag;
     lseek(run->fd, resume.offset, SEEK_SET);
@@ -535,14 +537,14 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
     run = &shared;
 
-    carry first;
+    block_boundary first;
     first.known = true;
     first.state = state;
     first.output_flag = output_flag;
     first.offset = p.base;
     first.line = p.line;
     give_counts(0, 0, p.line);
-    give_carry(0, first);
+    give_boundary(0, first);
 
     const int16_t colour_before = getcolor();
     choose_direct_drawing();

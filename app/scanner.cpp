@@ -57,12 +57,12 @@ struct scanner_state {
     bool data_ended = false;  // end of file, Ctrl-Z or read error seen: every reader
     int read_errno = 0;       // errno of a failed read: fill_block
     long token_line = 1;      // line on which the last token starts: skip_space, scan_quick_record
-    const char* token_begin = "";  // the last token, in block or in carry: next_token,
-    const char* token_end = "";    //   take_token, carry_on
+    const char* token_begin = "";  // the last token, in block or split_token: next_token,
+    const char* token_end = "";    //   take_token, gather_split_token
     size_t token_length = 0;       // its full length, which may exceed max_token: the same
     char block[block_size + 1];    // the current block of the file, and a NUL after it: fill_block
-    char carry[max_token + 1];     // a token that ran across the end of a block: carry_on
-    long_decimal long_number;      // a token longer than max_token as read: long_start, long_feed
+    char split_token[max_token + 1];  // a token across the end of a block: gather_split_token
+    long_decimal long_number;  // a token longer than max_token as read: long_start, long_feed
     char long_text[kept_digits + 32];  // its reduced form, digits, "e" and the power: long_reduced
     char message_text[96];             // scan_token_for_message's result
 };
@@ -189,10 +189,10 @@ bool fill_block() {
     return true;
 }
 
-// A token that reaches the end of its block, gathered in carry as the next
+// A token that reaches the end of its block, gathered in split_token as the next
 // blocks are read (at most max_token bytes of it are kept), and read as a long
 // number on the way.
-void carry_on(size_t start) {
+void gather_split_token(size_t start) {
     size_t kept = 0;
     scanner.token_length = 0;
     long_start();
@@ -200,7 +200,7 @@ void carry_on(size_t start) {
         size_t i = from;
         while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
         size_t take = std::min(i - from, max_token - kept);
-        std::memcpy(scanner.carry + kept, scanner.block + from, take);
+        std::memcpy(scanner.split_token + kept, scanner.block + from, take);
         kept += take;
         scanner.token_length += i - from;
         long_feed(scanner.block + from, scanner.block + i);
@@ -213,8 +213,8 @@ void carry_on(size_t start) {
         if (scanner.token_length > max_token && !scanner.long_number.valid) break;
         if (!fill_block()) break;
     }
-    scanner.token_begin = scanner.carry;
-    scanner.token_end = scanner.carry + kept;
+    scanner.token_begin = scanner.split_token;
+    scanner.token_end = scanner.split_token + kept;
 }
 
 // Skips white space up to the next token; false at the end of the data.
@@ -249,7 +249,7 @@ bool next_token() {
     size_t i = start;
     while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
     if (i == scanner.block_end) {
-        carry_on(start);
+        gather_split_token(start);
         return true;
     }
     if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;

@@ -125,12 +125,12 @@ static result read_count_setting(const char* name, long most, long* value) {
 // The threads that read the records, and the size of the blocks they take.
 static result read_pipeline_settings() {
     long threads = std::max(1u, std::thread::hardware_concurrency());
-    long block_size = static_cast<long>(pipeline_block_size);
+    long block_size = static_cast<long>(pipeline_settings.block_size);
     result r = read_count_setting("HZPLOT_THREADS", 1024, &threads);
     if (r.ok()) r = read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size);
     if (!r.ok()) return r;
-    pipeline_threads = static_cast<int>(threads);
-    pipeline_block_size = static_cast<size_t>(block_size);
+    pipeline_settings.threads = static_cast<int>(threads);
+    pipeline_settings.block_size = static_cast<size_t>(block_size);
     return success();
 }
 

@@ -30,15 +30,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/block_scan.h"
 #include "app/scanner.h"
 #include "core/fp_stop.h"
 #include "display/colours.h"
 #include "display/plot.h"
 #include "gfx/graphics.h"
 
-int pipeline_threads = 1;
-size_t pipeline_block_size = 0;
-int64_t pipeline_blocks_taken = 0;
+pipeline_options pipeline_settings;
 
 namespace {
 
@@ -73,8 +72,9 @@ struct record {
     float x, t;
 };
 
-// Where the reading stands between two blocks.
-struct carry {
+// Where the reading stands between two blocks: what one block hands on to the
+// next once its records are read.
+struct block_boundary {
     bool known = false;  // false: an unusual block before left it unknown
     record_state state;
     int16_t output_flag = 0;
@@ -88,9 +88,9 @@ struct block_link {
     int64_t count_for = -1;  // the block whose start the counts describe
     int64_t token_phase = 0;
     long line = 1;
-    int64_t carry_for = -1;  // the block whose start the carry describes
-    carry at_start;
-    std::condition_variable counted, carried;  // count_for, carry_for changed
+    int64_t boundary_for = -1;  // the block whose start at_start describes
+    block_boundary at_start;
+    std::condition_variable counted, reached;  // count_for, boundary_for changed
 };
 
 // One block in flight.
@@ -125,6 +125,7 @@ struct pipeline {
     std::unique_ptr<block_link[]> links;  // block i's start in links[i % (2 in_flight)]
 };
 
+// The run of pipeline_records in progress, for its threads; set and cleared by it.
 pipeline* run = nullptr;
 
 slot& slot_of(int64_t block) { return run->slots[static_cast<size_t>(block % run->in_flight)]; }
@@ -156,10 +157,10 @@ bool wait_for_counts(int64_t b, int64_t* phase, long* line) {
     return true;
 }
 
-bool wait_for_carry(int64_t b, carry* at_start) {
+bool wait_for_boundary(int64_t b, block_boundary* at_start) {
     std::unique_lock<std::mutex> hold(run->lock);
     block_link& l = link_of(b);
-    l.carried.wait(hold, [&] { return run->stopping || l.carry_for == b; });
+    l.reached.wait(hold, [&] { return run->stopping || l.boundary_for == b; });
     if (run->stopping) return false;
     *at_start = l.at_start;
     return true;
@@ -176,24 +177,22 @@ void give_counts(int64_t b, int64_t phase, long line) {
     l.counted.notify_one();
 }
 
-void give_carry(int64_t b, const carry& at_start) {
+void give_boundary(int64_t b, const block_boundary& at_start) {
     block_link& l = link_of(b);
     {
         std::lock_guard<std::mutex> hold(run->lock);
         l.at_start = at_start;
-        l.carry_for = b;
+        l.boundary_for = b;
     }
-    l.carried.notify_one();
+    l.reached.notify_one();
 }
 
-// Reads, counts, parses and converts block b into its slot; false when the
-// pipeline stopped meanwhile.
-bool take_block(int64_t b) {
-    slot& s = slot_of(b);
+// The bytes of block b, which starts at start, into its slot: the byte
+// before it, the block and the overlap, then a NUL that ends the record
+// reader's loops. A short read (the file shrank, or cannot be read) makes the
+// block unusual. Returns the bytes read of the block and the overlap.
+long read_block(slot& s, int64_t b, long start) {
     const size_t size = run->block_size;
-    const long start = run->base + static_cast<long>(b) * static_cast<long>(size);
-    s.unusual = false;
-    s.records.clear();
     s.bytes.resize(size + overlap + 2);
     char* before = s.bytes.data();
     char* block = before + 1;
@@ -204,26 +203,42 @@ bool take_block(int64_t b) {
     } else {
         got = read_at(before, size + overlap + 1, start - 1) - 1;
     }
-    if (got < static_cast<long>(size)) {  // the file shrank, or cannot be read
+    if (got < static_cast<long>(size)) {
         s.unusual = true;
         got = std::max(got, 0L);
     }
-    block[got] = '\0';  // ends the record reader's loops
-    const bool after_token = scan_is_token_byte(*before);
+    block[got] = '\0';
+    return got;
+}
 
-    const scan_counts counts = scan_count(block, std::min<size_t>(size, got), after_token);
+// Where block b's first record starts: the token phase and line of its start,
+// from the block before, once that has given them; b's own counts go on to
+// the next block. False when the pipeline stopped meanwhile.
+bool count_block(slot& s, int64_t b, long got, bool after_token, int64_t* phase, long* line) {
+    const char* block = s.bytes.data() + 1;
+    const scan_counts counts =
+        scan_count(block, std::min<size_t>(run->block_size, got), after_token);
     if (counts.ctrl_z) s.unusual = true;
-    int64_t phase;
-    long line;
-    if (!wait_for_counts(b, &phase, &line)) return false;
-    give_counts(b + 1, (phase + counts.tokens) % 3, line + static_cast<long>(counts.lines));
+    if (!wait_for_counts(b, phase, line)) return false;
+    give_counts(b + 1, (*phase + counts.tokens) % 3, *line + static_cast<long>(counts.lines));
+    return true;
+}
 
-    // The records that start in the block; the last may reach into the overlap.
-    const char* end = block + size;
+// Where the records of a block end: after the last one's blanks, and the line
+// there; end is nullptr when no record starts in the block.
+struct records_end {
+    const char* end = nullptr;
+    long line = 0;
+};
+
+// The records that start in the block into the slot; the last may reach into
+// the overlap. A record the short reader does not take makes the block unusual.
+records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
+    const char* block = s.bytes.data() + 1;
+    const char* end = block + run->block_size;
     long lines = line;
     const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
-    const char* last_end = nullptr;  // after the last record's blanks
-    long last_line = 0;
+    records_end last;
     while (!s.unusual && p < end) {
         record r;
         const char* next = scan_short_record(p, &lines, &r.code, &r.x, &r.t);
@@ -232,63 +247,94 @@ bool take_block(int64_t b) {
             break;
         }
         s.records.push_back(r);
-        last_end = next;
-        last_line = lines;
+        last.end = next;
+        last.line = lines;
         p = next;
     }
+    return last;
+}
 
-    carry at_start;
-    if (!wait_for_carry(b, &at_start)) return false;
-    if (!at_start.known) s.unusual = true;
-    carry after = at_start;
+// Where the reading stands after the block, from where it stood at its start:
+// unknown after an unusual block.
+block_boundary boundary_after(const slot& s, const block_boundary& at_start, long start,
+                              const records_end& last) {
+    block_boundary after = at_start;
     if (s.unusual) {
         after.known = false;
-    } else {
-        for (const record& r : s.records) {
-            if (r.code == HORIZON_START) {
-                after.state.start_flag = 1;
-            } else {
-                after.output_flag = after.state.start_flag;
-                after.state = {0, r.x, r.t};
-            }
-        }
-        if (last_end != nullptr) {
-            after.offset = start + (last_end - block);
-            after.line = last_line;
+        return after;
+    }
+    for (const record& r : s.records) {
+        if (r.code == HORIZON_START) {
+            after.state.start_flag = 1;
+        } else {
+            after.output_flag = after.state.start_flag;
+            after.state = {0, r.x, r.t};
         }
     }
-    give_carry(b + 1, after);
+    if (last.end != nullptr) {
+        after.offset = start + (last.end - (s.bytes.data() + 1));
+        after.line = last.line;
+    }
+    return after;
+}
 
-    if (!s.unusual) {
-        s.text.size = 0;
-        s.text.lines = 0;
-        s.text.limit = std::max<size_t>(16 * size, 1 << 20);
-        s.lines.clear();
-        s.lines.direct = run->direct;
-        listing_into = &s.text;
-        plot_into = &s.lines;
-        output_flag = at_start.output_flag;
-        record_state state = at_start.state;
-        fp_ahead = true;
-        fp_begin();
-        try {
-            for (const record& r : s.records)
-                take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
-        } catch (const fp_ahead_event&) {
-            s.unusual = true;
-        } catch (const listing_full&) {
-            s.unusual = true;
-        }
-        fp_ahead = false;
-        fp_begin();
-        listing_into = nullptr;
-        plot_into = nullptr;
+// The slot's records converted from the state at the block's start, into the
+// slot's listing text and lines; a floating-point stop makes it unusual.
+void convert_block(slot& s, const block_boundary& at_start) {
+    s.text.size = 0;
+    s.text.lines = 0;
+    s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
+    s.lines.clear();
+    s.lines.direct = run->direct;
+    listing_into = &s.text;
+    plot_into = &s.lines;
+    output_flag = at_start.output_flag;
+    record_state state = at_start.state;
+    fp_ahead = true;
+    fp_begin();
+    try {
+        for (const record& r : s.records) take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+    } catch (const fp_ahead_event&) {
+        s.unusual = true;
+    } catch (const listing_full&) {
+        s.unusual = true;
     }
+    fp_ahead = false;
+    fp_begin();
+    listing_into = nullptr;
+    plot_into = nullptr;
+}
+
+void mark_done(slot& s, int64_t b) {
     {
         std::lock_guard<std::mutex> hold(run->lock);
         s.done_for = b;
     }
     s.done.notify_all();
+}
+
+// Reads, counts, parses and converts block b into its slot; false when the
+// pipeline stopped meanwhile.
+bool take_block(int64_t b) {
+    slot& s = slot_of(b);
+    const long start = run->base + static_cast<long>(b) * static_cast<long>(run->block_size);
+    s.unusual = false;
+    s.records.clear();
+    const long got = read_block(s, b, start);
+    const bool after_token = scan_is_token_byte(s.bytes[0]);
+
+    int64_t phase;
+    long line;
+    if (!count_block(s, b, got, after_token, &phase, &line)) return false;
+    const records_end last = parse_records(s, after_token, phase, line);
+
+    block_boundary at_start;
+    if (!wait_for_boundary(b, &at_start)) return false;
+    if (!at_start.known) s.unusual = true;
+    give_boundary(b + 1, boundary_after(s, at_start, start, last));
+
+    if (!s.unusual) convert_block(s, at_start);
+    mark_done(s, b);
     return true;
 }
 
@@ -365,110 +411,157 @@ void list_blocks() {
     }
 }
 
+// What the pipeline takes of the file from where the scanner stands.
+struct plan {
+    int fd = -1;
+    long base = 0;  // file offset of block 0
+    long line = 1;  // the line there
+    int threads = 1;
+    size_t block_size = 0;
+    int64_t blocks = 0;  // handed to the threads: all but the file's last
+};
+
+// The plan for the records ahead, or false when they are better read one by
+// one: the file is not seekable or not a regular file, or too small.
+bool plan_blocks(plan* p) {
+    struct stat info;
+    p->threads = std::min(pipeline_settings.threads, most_threads);
+    p->fd = fileno(f1);
+    p->base = scan_offset(&p->line);
+    if (p->base < 0 || fstat(p->fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const long bytes = info.st_size - p->base;
+    p->block_size = pipeline_settings.block_size != 0 ? pipeline_settings.block_size
+                                                      : automatic_block_size(bytes, p->threads);
+    if (bytes < static_cast<long>(8 * p->block_size)) return false;
+    p->blocks = bytes / static_cast<long>(p->block_size);
+    return true;
+}
+
+// Lines of one colour set the same pixels in any order: where the device
+// needs only the finished pixels, the threads draw them themselves, and the
+// colour is set for all of them at once. (A block that follows an unusual one
+// may have drawn before the pipeline stops; the reading one by one then draws
+// the same lines again, or ends the run without an image at a floating-point
+// stop.)
+void choose_direct_drawing() {
+    run->direct = mig + unmig + tim == 1 && graph_lines_in_any_order();
+    if (run->direct) setcolor(mig ? migrated_colour : unmig ? depth_colour : time_colour);
+}
+
+// As many of the wanted threads besides the calling one as the system gives:
+// where it gives fewer, the calling thread takes blocks too.
+std::vector<std::thread> start_workers(int threads) {
+    std::vector<std::thread> workers;
+    try {
+        for (int i = 1; i < threads; ++i) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    return workers;
+}
+
+// The listing's thread, where -o asks for a listing and the system gives one;
+// without it, *list_here tells the calling thread to list the blocks as it
+// draws them.
+std::thread start_listing(bool* list_here) {
+    std::thread listing;
+    *list_here = output_file != 0;
+    if (*list_here) {
+        try {
+            listing = std::thread(list_blocks);
+            *list_here = false;
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!listing.joinable()) run->listed = run->blocks;
+    return listing;
+}
+
+// The calling thread's part: the done blocks drawn in order (and listed, with
+// list_here), as far as the first unusual one; returns that block, or the
+// number of blocks. In direct mode *last_drawn gets what the last block drawn
+// left.
+int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn) {
+    int64_t b = 0;
+    for (; b < run->blocks && wait_done(b, help); ++b) {
+        if (list_here) listing_write(slot_of(b).text);
+        const line_list& lines = slot_of(b).lines;
+        if (!run->direct) {
+            draw_lines(lines);
+        } else if (lines.colour >= 0) {
+            last_drawn->colour = lines.colour;
+            last_drawn->last_x = lines.last_x;
+            last_drawn->last_y = lines.last_y;
+        }
+        finished(run->drawn, b);
+    }
+    return b;
+}
+
+// Wakes every thread that waits and joins them.
+void stop_workers(std::vector<std::thread>& workers) {
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        run->stopping = true;
+    }
+    run->slot_freed.notify_all();
+    for (int64_t i = 0; i < 2 * run->in_flight; ++i) {
+        run->links[i].counted.notify_all();
+        run->links[i].reached.notify_all();
+    }
+    for (std::thread& t : workers) t.join();
+}
+
+// Block b is unusual, or the file's last: the reading goes on one by one from
+// its start.
+void resume_at(int64_t b, record_state& state) {
+    const block_boundary& resume = link_of(b).at_start;
+    state = resume.state;
+    output_flag = resume.output_flag;
+    lseek(run->fd, resume.offset, SEEK_SET);
+    scan_resume(resume.line);
+}
+
 }  // namespace
 
 void pipeline_records(record_state& state, float v_zero, float k) {
-    pipeline_blocks_taken = 0;
-    if (pipeline_threads < 2 || scan_ended()) return;
-    const int threads_taking_part = std::min(pipeline_threads, most_threads);
-    const int fd = fileno(f1);
-    struct stat info;
-    long line = 1;
-    const long base = scan_offset(&line);
-    if (base < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
-    const size_t block_size = pipeline_block_size != 0
-                                  ? pipeline_block_size
-                                  : automatic_block_size(info.st_size - base, threads_taking_part);
-    if (info.st_size - base < static_cast<long>(8 * block_size)) return;
-
+    pipeline_settings.blocks_taken = 0;
+    plan p;
+    if (pipeline_settings.threads < 2 || scan_ended() || !plan_blocks(&p)) return;
     pipeline shared;
-    shared.fd = fd;
-    shared.base = base;
-    shared.block_size = block_size;
-    shared.blocks = (info.st_size - base) / static_cast<long>(block_size);  // the rest is serial
-    shared.in_flight = blocks_per_thread * threads_taking_part + 2;
+    shared.fd = p.fd;
+    shared.base = p.base;
+    shared.blocks = p.blocks;
+    shared.block_size = p.block_size;
+    shared.in_flight = blocks_per_thread * p.threads + 2;
     shared.v_zero = v_zero;
     shared.k = k;
     shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
     shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
     run = &shared;
 
-    carry first;
+    block_boundary first;
     first.known = true;
     first.state = state;
     first.output_flag = output_flag;
-    first.offset = base;
-    first.line = line;
-    give_counts(0, 0, line);
-    give_carry(0, first);
+    first.offset = p.base;
+    first.line = p.line;
+    give_counts(0, 0, p.line);
+    give_boundary(0, first);
 
-    // Lines of one colour set the same pixels in any order: where the device
-    // needs only the finished pixels, the threads draw them themselves, and
-    // the colour is set for all of them at once. (A block that follows an
-    // unusual one may have drawn before the pipeline stops; the reading one
-    // by one then draws the same lines again, or ends the run without an
-    // image at a floating-point stop.)
     const int16_t colour_before = getcolor();
-    shared.direct = mig + unmig + tim == 1 && graph_lines_in_any_order();
-    if (shared.direct) setcolor(mig ? migrated_colour : unmig ? depth_colour : time_colour);
-    line_list last_drawn;  // in direct mode, what the last block drawn left
-
-    std::vector<std::thread> threads;
-    try {
-        for (int i = 1; i < threads_taking_part; ++i) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // As many as the system gives: the calling thread takes blocks too.
-    }
-
-    std::thread listing;
-    bool list_here = output_file != 0;
-    if (list_here) {
-        try {
-            listing = std::thread(list_blocks);
-            list_here = false;
-        } catch (const std::system_error&) {
-            // listed below, as the blocks are drawn
-        }
-    }
-    if (!listing.joinable()) shared.listed = shared.blocks;
-
-    const bool help = threads_taking_part <= helping_threads;
-    int64_t b = 0;
-    for (; b < shared.blocks && wait_done(b, help); ++b) {
-        if (list_here) listing_write(slot_of(b).text);
-        const line_list& lines = slot_of(b).lines;
-        if (!shared.direct) {
-            draw_lines(lines);
-        } else if (lines.colour >= 0) {
-            last_drawn.colour = lines.colour;
-            last_drawn.last_x = lines.last_x;
-            last_drawn.last_y = lines.last_y;
-        }
-        finished(shared.drawn, b);
-    }
+    choose_direct_drawing();
+    line_list last_drawn;
+    std::vector<std::thread> workers = start_workers(p.threads);
+    bool list_here;
+    std::thread listing = start_listing(&list_here);
+    const int64_t b = draw_blocks(p.threads <= helping_threads, list_here, &last_drawn);
     if (listing.joinable()) listing.join();
-    {
-        std::lock_guard<std::mutex> hold(shared.lock);
-        shared.stopping = true;
-    }
-    shared.slot_freed.notify_all();
-    for (int64_t i = 0; i < 2 * shared.in_flight; ++i) {
-        shared.links[i].counted.notify_all();
-        shared.links[i].carried.notify_all();
-    }
-    for (std::thread& t : threads) t.join();
+    stop_workers(workers);
     if (shared.direct) {
         setcolor(colour_before);
         draw_lines(last_drawn);
     }
-
-    // Block b is unusual, or the file's last: the reading goes on one by one
-    // from its start.
-    pipeline_blocks_taken = b;
-    const carry& resume = link_of(b).at_start;
-    state = resume.state;
-    output_flag = resume.output_flag;
-    lseek(fd, resume.offset, SEEK_SET);
-    scan_resume(resume.line);
+    pipeline_settings.blocks_taken = b;
+    resume_at(b, state);
     run = nullptr;
 }

@@ -8,19 +8,23 @@
 
 #include "app/records.h"
 
-// Threads that take part, the calling one included; 1 reads the records one
-// by one as always. Set from HZPLOT_THREADS before the run.
-extern int pipeline_threads;
-
-// Bytes of the file each thread takes at a time, 0: chosen for the file's
-// size (a test may make it small to put block boundaries everywhere); files
-// of fewer than eight blocks after their two header lines are read one by one.
-extern size_t pipeline_block_size;
-
-// Blocks the last pipeline_records call converted on its threads, for tests
-// and measurements: the blocks it left to the reading one by one are not
-// counted.
-extern int64_t pipeline_blocks_taken;
+// How the records are read, set from the environment before the run (by main
+// and the tests), and what the last pipeline_records call did.
+struct pipeline_options {
+    // Threads that take part, the calling one included; 1 reads the records
+    // one by one as always. From HZPLOT_THREADS.
+    int threads = 1;
+    // Bytes of the file each thread takes at a time, 0: chosen for the file's
+    // size (a test may make it small to put block boundaries everywhere);
+    // files of fewer than eight blocks after their two header lines are read
+    // one by one. From HZPLOT_BLOCK_SIZE.
+    size_t block_size = 0;
+    // Blocks the last pipeline_records call converted on its threads, for
+    // tests and measurements: the blocks it left to the reading one by one
+    // are not counted. Written by pipeline_records.
+    int64_t blocks_taken = 0;
+};
+extern pipeline_options pipeline_settings;
 
 // Reads the records from where the scanner stands, when the file is large and
 // seekable and more than one thread is wanted, as far as the first block in

@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
@@ -13,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/short_record.h"
 
 namespace {
 
@@ -26,20 +24,6 @@ constexpr size_t max_token = 256;
 constexpr size_t kept_digits = 800;
 
 constexpr size_t block_size = 1 << 16;
-
-FILE* source = nullptr;        // the file being scanned
-char block[block_size + 1];    // the current block of the file, and a NUL after it
-size_t block_pos = 0;          // next unread byte in block
-size_t block_end = 0;          // bytes in block
-bool data_ended = false;       // end of file, Ctrl-Z or read error seen
-int read_errno = 0;            // errno of a failed read
-long line = 1;                 // line of the next unread byte
-long token_line = 1;           // line on which the last token starts
-const char* token_begin = "";  // the last token: in block, or in carry when it
-const char* token_end = "";    //   ran across the end of a block
-size_t token_length = 0;       // its full length, which may exceed max_token
-char carry[max_token + 1];     // a token that ran across the end of a block
-char message_text[96];         // scan_token_for_message's result
 
 // A decimal token longer than max_token, reduced as it is read to one of
 // bounded length with the same rounding in every precision: its first
@@ -59,21 +43,45 @@ struct long_decimal {
     int64_t exponent_value;  // the exponent as written, held below exponent_limit
     char digits[kept_digits];
 };
+
+// Where the reading of the horizon file stands: all the scanner's state, set
+// up by scan_start and scan_resume and changed only by this file's readers.
+// line and token_line lie apart: side by side, g++ merges their two stores on
+// the record path into a vector store, two instructions a record more
+// (callgrind, 200 000 points -m -o on one thread).
+struct scanner_state {
+    FILE* source = nullptr;   // the file being scanned: scan_start
+    size_t block_pos = 0;     // next unread byte in block: every reader
+    long line = 1;            // the line of that byte: skip_space, scan_quick_record
+    size_t block_end = 0;     // bytes in block: fill_block
+    bool data_ended = false;  // end of file, Ctrl-Z or read error seen: every reader
+    int read_errno = 0;       // errno of a failed read: fill_block
+    long token_line = 1;      // line on which the last token starts: skip_space, scan_quick_record
+    const char* token_begin = "";  // the last token, in block or split_token: next_token,
+    const char* token_end = "";    //   take_token, gather_split_token
+    size_t token_length = 0;       // its full length, which may exceed max_token: the same
+    char block[block_size + 1];    // the current block of the file, and a NUL after it: fill_block
+    char split_token[max_token + 1];  // a token across the end of a block: gather_split_token
+    long_decimal long_number;  // a token longer than max_token as read: long_start, long_feed
+    char long_text[kept_digits + 32];  // its reduced form, digits, "e" and the power: long_reduced
+    char message_text[96];             // scan_token_for_message's result
+};
+scanner_state scanner;  // one horizon file is read at a time
+
 constexpr int64_t exponent_limit = 1'000'000'000'000;  // far beyond every range, and no overflow
-long_decimal long_number;
-char long_text[kept_digits + 32];  // the reduced token: digits, then "e" and the power of ten
 
 void long_start() {
-    long_number.at = long_decimal::sign;
-    long_number.valid = true;
-    long_number.negative = long_number.any_digit = long_number.exponent_digit = false;
-    long_number.exponent_negative = long_number.dropped_nonzero = false;
-    long_number.count = 0;
-    long_number.scale = long_number.exponent_value = 0;
+    long_decimal& n = scanner.long_number;
+    n.at = long_decimal::sign;
+    n.valid = true;
+    n.negative = n.any_digit = n.exponent_digit = false;
+    n.exponent_negative = n.dropped_nonzero = false;
+    n.count = 0;
+    n.scale = n.exponent_value = 0;
 }
 
 void long_digit(char c, bool in_fraction) {
-    long_decimal& n = long_number;
+    long_decimal& n = scanner.long_number;
     n.any_digit = true;
     if (n.count == 0 && c == '0') {
         if (in_fraction) --n.scale;  // a leading zero only moves the point
@@ -89,7 +97,7 @@ void long_digit(char c, bool in_fraction) {
 // Reads more of the token: [+-] digits [. digits] [(e|E) [+-] digits], with a
 // digit before the exponent, as from_chars reads a decimal.
 void long_feed(const char* p, const char* end) {
-    long_decimal& n = long_number;
+    long_decimal& n = scanner.long_number;
     for (; p < end && n.valid; ++p) {
         char c = *p;
         bool digit = c >= '0' && c <= '9';
@@ -134,15 +142,15 @@ void long_feed(const char* p, const char* end) {
 
 // The token read is a whole decimal number.
 bool long_complete() {
-    const long_decimal& n = long_number;
+    const long_decimal& n = scanner.long_number;
     return n.valid && n.any_digit && n.at != long_decimal::exponent_sign &&
            (n.at != long_decimal::exponent || n.exponent_digit);
 }
 
 // The reduced token in long_text, without its sign; returns its end.
 const char* long_reduced() {
-    const long_decimal& n = long_number;
-    char* p = long_text;
+    const long_decimal& n = scanner.long_number;
+    char* p = scanner.long_text;
     if (n.count == 0) {
         *p++ = '0';
         return p;
@@ -160,111 +168,95 @@ const char* long_reduced() {
     return p;
 }
 
-// What a byte is to the scanner.
-enum : unsigned char { token_byte, space_byte, line_end_byte, ctrl_z_byte };
-
-constexpr auto byte_classes = [] {
-    struct table {
-        unsigned char of[256];
-    } t{};
-    for (unsigned char& c : t.of) c = token_byte;
-    for (char c : {' ', '\t', '\r', '\v', '\f'}) t.of[static_cast<unsigned char>(c)] = space_byte;
-    t.of[10] = line_end_byte;  // '\n'
-    t.of[26] = ctrl_z_byte;
-    return t;
-}();
-
-unsigned char class_of(char c) { return byte_classes.of[static_cast<unsigned char>(c)]; }
-
 bool fill_block() {
-    if (data_ended) return false;
-    block_pos = 0;
+    if (scanner.data_ended) return false;
+    scanner.block_pos = 0;
     // read(2) rather than fread: a pipe or FIFO hands over what it has without
     // waiting for a whole block.
     ssize_t got;
     do {
-        got = ::read(fileno(source), block, block_size);
+        got = ::read(fileno(scanner.source), scanner.block, block_size);
     } while (got < 0 && errno == EINTR);
-    block_end = got > 0 ? static_cast<size_t>(got) : 0;
+    scanner.block_end = got > 0 ? static_cast<size_t>(got) : 0;
     // The NUL stops the loops of the record reader below, which do not look
     // at block_end: no digit, blank or line end, it ends no token either.
-    block[block_end] = '\0';
+    scanner.block[scanner.block_end] = '\0';
     if (got <= 0) {
-        if (got < 0) read_errno = errno;
-        data_ended = true;
+        if (got < 0) scanner.read_errno = errno;
+        scanner.data_ended = true;
         return false;
     }
     return true;
 }
 
-// A token that reaches the end of its block, gathered in carry as the next
+// A token that reaches the end of its block, gathered in split_token as the next
 // blocks are read (at most max_token bytes of it are kept), and read as a long
 // number on the way.
-void carry_on(size_t start) {
+void gather_split_token(size_t start) {
     size_t kept = 0;
-    token_length = 0;
+    scanner.token_length = 0;
     long_start();
     for (size_t from = start;; from = 0) {
         size_t i = from;
-        while (i < block_end && class_of(block[i]) == token_byte) ++i;
+        while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
         size_t take = std::min(i - from, max_token - kept);
-        std::memcpy(carry + kept, block + from, take);
+        std::memcpy(scanner.split_token + kept, scanner.block + from, take);
         kept += take;
-        token_length += i - from;
-        long_feed(block + from, block + i);
-        block_pos = i;
-        if (i < block_end) {
-            if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
+        scanner.token_length += i - from;
+        long_feed(scanner.block + from, scanner.block + i);
+        scanner.block_pos = i;
+        if (i < scanner.block_end) {
+            if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;
             break;
         }
         // A long token that is no number is not read to its end.
-        if (token_length > max_token && !long_number.valid) break;
+        if (scanner.token_length > max_token && !scanner.long_number.valid) break;
         if (!fill_block()) break;
     }
-    token_begin = carry;
-    token_end = carry + kept;
+    scanner.token_begin = scanner.split_token;
+    scanner.token_end = scanner.split_token + kept;
 }
 
 // Skips white space up to the next token; false at the end of the data.
 bool skip_space() {
     for (;;) {
-        if (block_pos == block_end && !fill_block()) return false;
-        unsigned char c = class_of(block[block_pos]);
+        if (scanner.block_pos == scanner.block_end && !fill_block()) return false;
+        unsigned char c = class_of(scanner.block[scanner.block_pos]);
         if (c == token_byte) break;
         if (c == ctrl_z_byte) {
-            data_ended = true;
+            scanner.data_ended = true;
             return false;
         }
-        if (c == line_end_byte) ++line;
-        ++block_pos;
+        if (c == line_end_byte) ++scanner.line;
+        ++scanner.block_pos;
     }
-    token_line = line;
+    scanner.token_line = scanner.line;
     return true;
 }
 
 // A token that lies within its block and is longer than max_token is read as
 // a long number.
 void read_if_long() {
-    if (token_length <= max_token) return;
+    if (scanner.token_length <= max_token) return;
     long_start();
-    long_feed(token_begin, token_end);
+    long_feed(scanner.token_begin, scanner.token_end);
 }
 
 // Finds the next token; false at the end of the data.
 bool next_token() {
     if (!skip_space()) return false;
-    size_t start = block_pos;
+    size_t start = scanner.block_pos;
     size_t i = start;
-    while (i < block_end && class_of(block[i]) == token_byte) ++i;
-    if (i == block_end) {
-        carry_on(start);
+    while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
+    if (i == scanner.block_end) {
+        gather_split_token(start);
         return true;
     }
-    if (class_of(block[i]) == ctrl_z_byte) data_ended = true;
-    block_pos = i;
-    token_begin = block + start;
-    token_end = block + i;
-    token_length = i - start;
+    if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;
+    scanner.block_pos = i;
+    scanner.token_begin = scanner.block + start;
+    scanner.token_end = scanner.block + i;
+    scanner.token_length = i - start;
     read_if_long();
     return true;
 }
@@ -273,90 +265,39 @@ bool next_token() {
 // cannot be a decimal number at all ("inf", "nan", a word, a lone sign). For a
 // long token, its reduced form.
 bool split_sign(const char** digits, const char** end, bool* negative) {
-    if (token_length > max_token) {
+    if (scanner.token_length > max_token) {
         if (!long_complete()) return false;
-        *negative = long_number.negative;
-        *digits = long_text;
+        *negative = scanner.long_number.negative;
+        *digits = scanner.long_text;
         *end = long_reduced();
         return true;
     }
-    *end = token_end;
-    const char* p = token_begin;
+    *end = scanner.token_end;
+    const char* p = scanner.token_begin;
     *negative = false;
-    if (p < token_end && (*p == '+' || *p == '-')) {
+    if (p < scanner.token_end && (*p == '+' || *p == '-')) {
         *negative = *p == '-';
         ++p;
     }
-    if (p == token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    if (p == scanner.token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
     *digits = p;
     return true;
-}
-
-// mantissa / 10^decimals correctly rounded to float, for a mantissa below
-// 10^7 and at most ten decimals. The product with the double nearest
-// 10^-decimals lies within 2^-52 of the quotient, and no such quotient lies
-// that close to a point halfway between two floats, so rounding the product
-// rounds the quotient (checked for every such mantissa and count); it takes
-// about half the time of a division.
-float short_value(uint32_t mantissa, int decimals) {
-    static constexpr double tenths[] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4, 1e-5,
-                                        1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
-    return static_cast<float>(mantissa * tenths[decimals]);
 }
 
 // The token at block_pos when it lies within the block and ends there: its
 // end is taken as found, for the fast readers below.
 void take_token(const char* start, const char* stop) {
-    if (class_of(*stop) == ctrl_z_byte) data_ended = true;
-    token_begin = start;
-    token_end = stop;
-    token_length = static_cast<size_t>(stop - start);
-    block_pos = static_cast<size_t>(stop - block);
-}
-
-// The blanks and line ends from p on; stops at anything else, the NUL after
-// the block included.
-const char* skip_blanks(const char* p, long* lines) {
-    for (;;) {
-        unsigned char c = class_of(*p);
-        if (c == line_end_byte) {
-            ++*lines;
-        } else if (c != space_byte) {
-            return p;
-        }
-        ++p;
-    }
-}
-
-// A short decimal token at p that ends within the block: up to seven digits
-// before and after the point and at most ten decimals, as short_value takes,
-// and no more ("1e5", "2.5x" are left to the general path). Its end, or
-// nullptr. The NUL after the block ends every loop, and no token.
-const char* quick_number(const char* p, float* value) {
-    bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    const char* first = p;
-    uint32_t mantissa = 0;  // may wrap on long digit runs, which are refused below
-    while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
-    int whole_digits = static_cast<int>(p - first);
-    int scale = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
-        scale = static_cast<int>(fraction - p);
-    }
-    int digits = whole_digits - scale;
-    if (digits == 0 || digits > 7 || scale < -10) return nullptr;
-    if (class_of(*p) == token_byte) return nullptr;
-    float v = short_value(mantissa, -scale);
-    *value = negative ? -v : v;
-    return p;
+    if (class_of(*stop) == ctrl_z_byte) scanner.data_ended = true;
+    scanner.token_begin = start;
+    scanner.token_end = stop;
+    scanner.token_length = static_cast<size_t>(stop - start);
+    scanner.block_pos = static_cast<size_t>(stop - scanner.block);
 }
 
 // A short decimal token at block_pos, read as it is found; false leaves
 // everything to the general path.
 bool quick_float(float* value) {
-    const char* start = block + block_pos;
+    const char* start = scanner.block + scanner.block_pos;
     const char* stop = quick_number(start, value);
     if (stop == nullptr) return false;
     take_token(start, stop);
@@ -376,7 +317,7 @@ scan_result scan_real(real* value) {
     if (ec == std::errc::result_out_of_range) {
         // Beyond the range, or so small that it underflows: strto* tells which,
         // and gives the correctly rounded subnormal or zero for the latter.
-        char text[std::max(max_token, sizeof long_text) + 1];
+        char text[std::max(max_token, sizeof scanner.long_text) + 1];
         size_t length = static_cast<size_t>(end - digits);
         std::memcpy(text, digits, length);
         text[length] = '\0';
@@ -396,14 +337,14 @@ scan_result scan_real(real* value) {
 }  // namespace
 
 void scan_start(FILE* file) {
-    source = file;
-    block_pos = block_end = 0;
-    block[0] = '\0';
-    data_ended = false;
-    read_errno = 0;
-    line = token_line = 1;
-    token_begin = token_end = "";
-    token_length = 0;
+    scanner.source = file;
+    scanner.block_pos = scanner.block_end = 0;
+    scanner.block[0] = '\0';
+    scanner.data_ended = false;
+    scanner.read_errno = 0;
+    scanner.line = scanner.token_line = 1;
+    scanner.token_begin = scanner.token_end = "";
+    scanner.token_length = 0;
 }
 
 scan_result scan_float(float* value) {
@@ -414,29 +355,13 @@ scan_result scan_float(float* value) {
 
 scan_result scan_double(double* value) { return scan_real(value); }
 
-namespace {
-
-// The record at p, its first token: a start or point record of short
-// decimals. The end of its t token, or nullptr; *t_start is where t begins.
-[[gnu::always_inline]] inline const char* short_record(const char* p, long* lines, int32_t* code,
-                                                       float* x, float* t, const char** t_start) {
-    if ((*p != '0' && *p != '1') || class_of(p[1]) == token_byte) return nullptr;
-    *code = *p - '0';
-    p = quick_number(skip_blanks(p + 1, lines), x);
-    if (p == nullptr) return nullptr;
-    *t_start = skip_blanks(p, lines);
-    return quick_number(*t_start, t);
-}
-
-}  // namespace
-
 bool scan_quick_record(int32_t* code, float* x, float* t) {
-    long lines = line;
+    long lines = scanner.line;
     const char* t_start;
-    const char* p =
-        short_record(skip_blanks(block + block_pos, &lines), &lines, code, x, t, &t_start);
+    const char* p = short_record(skip_blanks(scanner.block + scanner.block_pos, &lines), &lines,
+                                 code, x, t, &t_start);
     if (p == nullptr) return false;
-    line = token_line = lines;
+    scanner.line = scanner.token_line = lines;
     take_token(t_start, p);
     return true;
 }
@@ -444,8 +369,8 @@ bool scan_quick_record(int32_t* code, float* x, float* t) {
 scan_result scan_code(int32_t* value) {
     if (!skip_space()) return scan_end_of_data;
     // Read in place when the token ends within the block, else gathered first.
-    const char* start = block + block_pos;
-    const char* end = block + block_end;
+    const char* start = scanner.block + scanner.block_pos;
+    const char* end = scanner.block + scanner.block_end;
     const char* p = start;
     while (p < end && class_of(*p) == token_byte) ++p;
     if (p < end) {
@@ -456,9 +381,9 @@ scan_result scan_code(int32_t* value) {
     }
     bool negative;
     int32_t magnitude = 0;
-    if (token_length > max_token) {
+    if (scanner.token_length > max_token) {
         // Only leading zeros make a long integer one of the record codes.
-        const long_decimal& n = long_number;
+        const long_decimal& n = scanner.long_number;
         if (!long_complete() || n.at != long_decimal::whole) return scan_not_a_number;
         negative = n.negative;
         if (n.count + static_cast<size_t>(n.scale) > 5) {
@@ -480,20 +405,20 @@ scan_result scan_code(int32_t* value) {
     return scan_number;
 }
 
-long scan_line() { return token_line; }
+long scan_line() { return scanner.token_line; }
 
 const char* scan_token_for_message() {
-    char* out = message_text;
-    char* limit = message_text + sizeof message_text - 8;
+    char* out = scanner.message_text;
+    char* limit = scanner.message_text + sizeof scanner.message_text - 8;
     *out++ = '"';
-    size_t shown = static_cast<size_t>(token_end - token_begin);
-    bool cut = shown < token_length;
+    size_t shown = static_cast<size_t>(scanner.token_end - scanner.token_begin);
+    bool cut = shown < scanner.token_length;
     for (size_t i = 0; i < shown; ++i) {
         if (out >= limit - 4) {
             cut = true;
             break;
         }
-        unsigned char c = static_cast<unsigned char>(token_begin[i]);
+        unsigned char c = static_cast<unsigned char>(scanner.token_begin[i]);
         if (c >= 32 && c < 127 && c != '"' && c != '\\')
             *out++ = static_cast<char>(c);
         else
@@ -505,127 +430,22 @@ const char* scan_token_for_message() {
     }
     *out++ = '"';
     *out = '\0';
-    return message_text;
+    return scanner.message_text;
 }
 
-int scan_read_errno() { return read_errno; }
-
-// Whether a byte separates tokens (a blank, a line end, Ctrl-Z), in
-// comparisons rather than the table, so that the counting loop below runs
-// on many bytes at once.
-constexpr bool separates(unsigned char c) { return c == ' ' || c - 9u <= 4u || c == 26; }
-
-static_assert([] {
-    for (int c = 0; c < 256; ++c)
-        if (separates(static_cast<unsigned char>(c)) != (byte_classes.of[c] != token_byte))
-            return false;
-    return true;
-}());
-
-// The plain count, byte by byte; also where the bytes are too few for a
-// stride of sixteen.
-static void count_bytes(const unsigned char* bytes, size_t from, size_t to, scan_counts& counts) {
-    for (size_t i = from; i < to; ++i) {
-        counts.tokens += !separates(bytes[i]) && separates(bytes[i - 1]);
-        counts.lines += bytes[i] == '\n';
-        counts.ctrl_z |= bytes[i] == 26;
-    }
-}
-
-scan_counts scan_count(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
-    size_t i = 1;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: the counting pass over every block of a large
-    // file runs at 4.0 GB/s against the plain loop's 0.7 (bench/micro_scanner.cpp:
-    // bm_scan_count against bm_scan_count_plain).
-    const __m128i blank = _mm_set1_epi8(' '), line_end = _mm_set1_epi8('\n');
-    const __m128i ctrl_z = _mm_set1_epi8(26), tab = _mm_set1_epi8(9), four = _mm_set1_epi8(4);
-    const auto separator_mask = [&](__m128i v) {
-        const __m128i from_tab = _mm_sub_epi8(v, tab);  // 9..13 become 0..4
-        const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, four), from_tab);
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, ctrl_z)),
-                            in_range);
-    };
-    // Per byte lane counts, added up before a lane can pass 255.
-    const __m128i zero = _mm_setzero_si128();
-    const auto lane_sum = [&](__m128i lanes) {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        return _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-    };
-    __m128i any_ctrl_z = zero;
-    while (i + 16 <= size) {
-        __m128i starts = zero, ends = zero;
-        for (int n = 0; n < 255 && i + 16 <= size; ++n, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
-            // Each comparison is all ones where it holds: subtracting counts one.
-            starts =
-                _mm_sub_epi8(starts, _mm_andnot_si128(separator_mask(v), separator_mask(before)));
-            ends = _mm_sub_epi8(ends, _mm_cmpeq_epi8(v, line_end));
-            any_ctrl_z = _mm_or_si128(any_ctrl_z, _mm_cmpeq_epi8(v, ctrl_z));
-        }
-        counts.tokens += lane_sum(starts);
-        counts.lines += lane_sum(ends);
-    }
-    counts.ctrl_z |= _mm_movemask_epi8(any_ctrl_z) != 0;
-#endif
-    count_bytes(bytes, i, size, counts);
-    return counts;
-}
-
-scan_counts scan_count_plain(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
-    count_bytes(bytes, 1, size, counts);
-    return counts;
-}
-
-bool scan_is_token_byte(char c) { return class_of(c) == token_byte; }
-
-const char* scan_token_start(const char* p, const char* end, bool after_token, int64_t n,
-                             long* lines) {
-    bool in_token = after_token;
-    for (; p < end; ++p) {
-        const unsigned char c = class_of(*p);
-        if (c == token_byte) {
-            if (!in_token && n-- == 0) return p;
-            in_token = true;
-        } else {
-            *lines += c == line_end_byte;
-            in_token = false;
-        }
-    }
-    return end;
-}
-
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t) {
-    const char* t_start;
-    p = short_record(p, lines, code, x, t, &t_start);
-    if (p == nullptr || class_of(*p) == ctrl_z_byte) return nullptr;
-    return skip_blanks(p, lines);
-}
+int scan_read_errno() { return scanner.read_errno; }
 
 long scan_offset(long* line_now) {
-    *line_now = line;
-    const off_t now = lseek(fileno(source), 0, SEEK_CUR);
+    *line_now = scanner.line;
+    const off_t now = lseek(fileno(scanner.source), 0, SEEK_CUR);
     if (now < 0) return -1;
-    return static_cast<long>(now) - static_cast<long>(block_end - block_pos);
+    return static_cast<long>(now) - static_cast<long>(scanner.block_end - scanner.block_pos);
 }
 
-bool scan_ended() { return data_ended; }
+bool scan_ended() { return scanner.data_ended; }
 
 void scan_resume(long line_number) {
-    FILE* file = source;
+    FILE* file = scanner.source;
     scan_start(file);
-    line = token_line = line_number;
+    scanner.line = scanner.token_line = line_number;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/block_scan.h"
 #include "app/scanner.h"
 
 namespace {

@@ -153,15 +153,15 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     const std::string listing = path + ".lst";
     EXPECT_TRUE(listing_open(listing.c_str(), nullptr).ok());
     f1 = std::fopen(path.c_str(), "r");
-    pipeline_threads = threads;
-    pipeline_block_size = block_size;
+    pipeline_settings.threads = threads;
+    pipeline_settings.block_size = block_size;
     float v_zero, k;
     EXPECT_TRUE(read_horizons(&v_zero, &k).outcome.ok());
     EXPECT_TRUE(listing_close().ok());
     std::fclose(f1);
     closegraph();
     tim = output_file = 0;
-    pipeline_threads = 1;
+    pipeline_settings.threads = 1;
     return read_file(listing);
 }
 
@@ -172,10 +172,10 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
     const std::string path = make_temp_dir() + "/h.hor";
     write_file(path, horizons(21, 3000, "-1 0 0\n"));
     const std::string serial = listing_of(path, 1, 61);
-    EXPECT_EQ(pipeline_blocks_taken, 0);
+    EXPECT_EQ(pipeline_settings.blocks_taken, 0);
     EXPECT_EQ(listing_of(path, 4, 61), serial);
     const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
-    EXPECT_EQ(pipeline_blocks_taken, blocks);
+    EXPECT_EQ(pipeline_settings.blocks_taken, blocks);
 }
 
 // Whether a thread of pid sleeps in a write (any thread that sleeps, where

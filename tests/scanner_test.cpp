@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/block_scan.h"
+
 namespace {
 
 FILE* file_with(const std::string& text) {

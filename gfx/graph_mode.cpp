@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "gfx/palette.h"
-#include "gfx/screen_size.h"
-#include "gfx/state.h"
+#include "gfx/raster/palette.h"
+#include "gfx/raster/screen_size.h"
+#include "gfx/raster/state.h"
 
 using gfx::state;
+
+int64_t stamp_epoch = -1;
 
 namespace {
 
@@ -142,6 +144,8 @@ bool graph_wait_for_user() {
     state.device_error.clear();
     return state.active->wait(state.device_error);
 }
+
+void graph_set_source(const char* name) { state.source = name != nullptr ? name : ""; }
 
 void graph_set_note(void (*note)(const char* text)) { state.note = note; }
 

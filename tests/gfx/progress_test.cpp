@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 #include "gfx_test_support.h"
 
 namespace {

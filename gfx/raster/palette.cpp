@@ -1,5 +1,5 @@
 // The palettes HZPLOT_PALETTE chooses from, and the one in use.
-#include "gfx/palette.h"
+#include "gfx/raster/palette.h"
 
 #include <algorithm>
 #include <cstring>

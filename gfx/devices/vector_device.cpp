@@ -44,10 +44,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/font8x8.h"
-#include "gfx/image_file.h"
+#include "gfx/devices/image_file.h"
+#include "gfx/devices/vector_paths.h"
 #include "gfx/loaded_library.h"
-#include "gfx/vector_paths.h"
+#include "gfx/raster/font8x8.h"
 
 namespace gfx {
 namespace {

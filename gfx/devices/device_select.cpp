@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "gfx/device.h"
-#include "gfx/state.h"
-#include "gfx/x_probe.h"
+#include "gfx/raster/state.h"
+#include "gfx/x11/x_probe.h"
 
 namespace gfx {
 

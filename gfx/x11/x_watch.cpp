@@ -1,4 +1,4 @@
-#include "gfx/x_watch.h"
+#include "gfx/x11/x_watch.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

@@ -1,11 +1,11 @@
-#include "gfx/image_file.h"
+#include "gfx/devices/image_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/image_file.h"
+#include "gfx/devices/image_file.h"
 
 namespace gfx {
 namespace {

@@ -2,7 +2,7 @@
 // asked to present them every present_interval while drawing goes on.
 #include <algorithm>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
 namespace {

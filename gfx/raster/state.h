@@ -1,5 +1,5 @@
 // The module state behind the free functions of graphics.h: one instance,
-// defined in state.cpp.
+// defined in framebuffer.cpp.
 #pragma once
 
 #include <sys/types.h>

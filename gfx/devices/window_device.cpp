@@ -32,9 +32,9 @@
 
 #include "gfx/device.h"
 #include "gfx/loaded_library.h"
-#include "gfx/state.h"
-#include "gfx/x_probe.h"
-#include "gfx/x_watch.h"
+#include "gfx/raster/state.h"
+#include "gfx/x11/x_probe.h"
+#include "gfx/x11/x_watch.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>

@@ -29,9 +29,6 @@ uint32_t current[16] = {
 
 }  // namespace
 
-const uint32_t (&screen_palette)[16] = screen_colours;
-const uint32_t (&paper_palette)[16] = paper_colours;
-
 bool select_palette(const char* setting) {
     const uint32_t* chosen = nullptr;
     if (setting == nullptr || std::strcmp(setting, "screen") == 0) {

@@ -27,7 +27,6 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,17 +87,11 @@ namespace {
 HZ_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
 #undef HZ_CAIRO_POINTER
 
-// The name of a function the library at handle lacks, or nullptr.
-const char* look_up_cairo(void* handle) {
-#define HZ_CAIRO_LOOK_UP(name)                                     \
-    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) return #name;
-    HZ_CAIRO_FUNCTIONS(HZ_CAIRO_LOOK_UP)
-#undef HZ_CAIRO_LOOK_UP
-    return nullptr;
-}
+#define HZ_CAIRO_ENTRY(name) needed<name>(#name),
+const library_function cairo_functions[] = {HZ_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
+#undef HZ_CAIRO_ENTRY
 
-loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", look_up_cairo};
+loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
 
 bool load_cairo(std::string& reason) { return load(cairo_library, reason); }
 

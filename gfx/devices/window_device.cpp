@@ -16,7 +16,6 @@
 // wait report the loss.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -101,17 +100,11 @@ class sdl_call_guard {
 HZ_SDL_FUNCTIONS(HZ_SDL_POINTER)
 #undef HZ_SDL_POINTER
 
-// The name of a function the library at handle lacks, or nullptr.
-const char* look_up_sdl(void* handle) {
-#define HZ_SDL_LOOK_UP(name)                                       \
-    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) return #name;
-    HZ_SDL_FUNCTIONS(HZ_SDL_LOOK_UP)
-#undef HZ_SDL_LOOK_UP
-    return nullptr;
-}
+#define HZ_SDL_ENTRY(name) needed<name>(#name),
+const library_function sdl_functions[] = {HZ_SDL_FUNCTIONS(HZ_SDL_ENTRY)};
+#undef HZ_SDL_ENTRY
 
-loaded_library sdl_library{"libSDL2-2.0.so.0", "SDL2 (Debian: libsdl2-2.0-0)", look_up_sdl};
+loaded_library sdl_library{"libSDL2-2.0.so.0", "SDL2 (Debian: libsdl2-2.0-0)", sdl_functions};
 
 bool load_sdl(std::string& reason) { return load(sdl_library, reason); }
 

@@ -1,7 +1,8 @@
 #include "gfx/x11/x_watch.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
+
+#include "gfx/loaded_library.h"
 
 namespace gfx {
 namespace {
@@ -13,6 +14,16 @@ decltype(&::XSetIOErrorHandler) set_io_error_handler = nullptr;
 decltype(&::XSetIOErrorExitHandler) set_io_error_exit_handler = nullptr;
 decltype(&::XGetErrorText) get_error_text = nullptr;
 decltype(&::XGetWindowAttributes) get_window_attributes = nullptr;
+
+const library_function x11_functions[] = {
+    optional<set_io_error_exit_handler>("XSetIOErrorExitHandler"),
+    needed<get_error_text>("XGetErrorText"),
+    needed<get_window_attributes>("XGetWindowAttributes"),
+    needed<set_io_error_handler>("XSetIOErrorHandler"),
+    needed<set_error_handler>("XSetErrorHandler"),
+};
+
+loaded_library x11_library{"libX11.so.6", "libX11", x11_functions};
 
 XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, which exits
 Display* watched = nullptr;               // the display whose exit x_watch_display took
@@ -46,27 +57,9 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
 
 bool x_watch_begin(std::string& reason) {
     failure.clear();
-    if (set_error_handler == nullptr) {
-        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            reason = std::string("cannot load libX11: ") + dlerror();
-            return false;
-        }
-        const auto look_up = [library](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        };
-        look_up(set_io_error_exit_handler, "XSetIOErrorExitHandler");
-        look_up(get_error_text, "XGetErrorText");
-        look_up(get_window_attributes, "XGetWindowAttributes");
-        look_up(set_io_error_handler, "XSetIOErrorHandler");
-        look_up(set_error_handler, "XSetErrorHandler");
-        if (get_error_text == nullptr || get_window_attributes == nullptr ||
-            set_io_error_handler == nullptr || set_error_handler == nullptr) {
-            set_error_handler = nullptr;
-            reason = "libX11.so.6 lacks an error handler function";
-            return false;
-        }
+    const bool first = x11_library.handle == nullptr;
+    if (!load(x11_library, reason)) return false;
+    if (first) {
         const XIOErrorHandler before = set_io_error_handler(on_io_error);
         xlib_io_error = before != on_io_error ? before : nullptr;
         set_error_handler(on_protocol_error);

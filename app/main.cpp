@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         listing_name = name;
         if (!open_listing(name)) return status_failed;
         output_file = 1;
-        graph_keep_file(name, "listing");
+        graph_protect_file(name, "listing");
     }
 
     detectgraph(&g_driver, &g_mode);
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     if (!set_stamp_time()) return status_failed;
     graph_set_source(argv[1]);
     graph_set_note(say_note);
-    graph_keep_file(argv[1], "horizon file");
+    graph_protect_file(argv[1], "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
     if (g_error < 0) {

@@ -127,9 +127,9 @@ void graph_set_source(const char* name);
 // A file the plot must never be written over (the horizon file, the listing).
 // Call before initgraph, once the file exists; it is known by device and
 // inode, so another spelling of its name or a link to it is the same file.
-// An image path that names a kept file makes initgraph fail with
+// An image path that names a protected file makes initgraph fail with
 // grInvalidDriver, its text naming both paths. A null path forgets them all.
-void graph_keep_file(const char* path, const char* what);
+void graph_protect_file(const char* path, const char* what);
 
 // The plot is complete: an image device writes its file now, a window shows
 // the last of it. Returns false if that failed; graph_error() then says why.

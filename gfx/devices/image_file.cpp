@@ -31,7 +31,7 @@ struct image_file_device final : device {
     image_file_device(std::string path, image_writer write) : path(std::move(path)), write(write) {}
 
     bool open(const framebuffer&, std::string& error) override {
-        error = kept_file_conflict(path);
+        error = protected_file_conflict(path);
         return error.empty();
     }
 
@@ -47,13 +47,13 @@ struct image_file_device final : device {
 
 }  // namespace
 
-std::string kept_file_conflict(const std::string& path) {
+std::string protected_file_conflict(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return {};  // a new file is nobody's
-    for (const kept_file& kept : state.kept_files) {
-        if (kept.device == info.st_dev && kept.inode == info.st_ino)
-            return "the image \"" + path + "\" would overwrite the " + kept.what + " \"" +
-                   kept.path + "\"";
+    for (const protected_file& file : state.protected_files) {
+        if (file.device == info.st_dev && file.inode == info.st_ino)
+            return "the image \"" + path + "\" would overwrite the " + file.what + " \"" +
+                   file.path + "\"";
     }
     return {};
 }
@@ -64,13 +64,13 @@ std::unique_ptr<device> make_image_file_device(std::string path, image_writer wr
 
 }  // namespace gfx
 
-void graph_keep_file(const char* path, const char* what) {
+void graph_protect_file(const char* path, const char* what) {
     if (path == nullptr) {
-        gfx::state.kept_files.clear();
+        gfx::state.protected_files.clear();
         return;
     }
     struct stat info;
     if (::stat(path, &info) != 0) return;
-    gfx::state.kept_files.push_back(
+    gfx::state.protected_files.push_back(
         {path, what != nullptr ? what : "file", info.st_dev, info.st_ino});
 }

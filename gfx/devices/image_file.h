@@ -15,9 +15,9 @@ namespace gfx {
 using image_writer = std::string (*)(FILE* file, const framebuffer& pixels);
 
 // Why an image may not be written at path: it names a file given to
-// graph_keep_file ("the image "PATH" would overwrite the horizon file
+// graph_protect_file ("the image "PATH" would overwrite the horizon file
 // "NAME""); empty when it may.
-std::string kept_file_conflict(const std::string& path);
+std::string protected_file_conflict(const std::string& path);
 
 // A device that writes its image to path when the plot is complete: it
 // creates path and writes the image with write, a failed close counting too;

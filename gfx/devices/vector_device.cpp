@@ -254,7 +254,7 @@ class vector_device final : public device {
     bool open(const framebuffer& pixels, std::string& error) override {
         width = pixels.width;
         height = pixels.height;
-        error = kept_file_conflict(path);
+        error = protected_file_conflict(path);
         if (!error.empty()) return false;
         std::string reason;
         if (load_cairo(reason)) return true;

@@ -154,9 +154,9 @@ TEST_F(image_test, the_file_is_a_document_of_the_screen_size_and_nothing_else_is
     }
 }
 
-TEST_F(image_test, a_vector_file_may_not_overwrite_a_kept_file) {
+TEST_F(image_test, a_vector_file_may_not_overwrite_a_protected_file) {
     write_file("line.hor", "2 0.5\n");
-    graph_keep_file("line.hor", "horizon file");
+    graph_protect_file("line.hor", "horizon file");
     for (const char* format : formats) {
         SCOPED_TRACE(format);
         setenv("HZPLOT_DEVICE", (std::string(format) + ":line.hor").c_str(), 1);
@@ -166,7 +166,7 @@ TEST_F(image_test, a_vector_file_may_not_overwrite_a_kept_file) {
         EXPECT_STREQ(grapherrormsg(grInvalidDriver),
                      "the image \"line.hor\" would overwrite the horizon file \"line.hor\"");
     }
-    graph_keep_file(nullptr, nullptr);
+    graph_protect_file(nullptr, nullptr);
     EXPECT_EQ(read_file("line.hor"), "2 0.5\n");
 }
 

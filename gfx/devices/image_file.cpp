@@ -1,8 +1,11 @@
 #include "gfx/devices/image_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "gfx/raster/state.h"
@@ -10,25 +13,56 @@
 namespace gfx {
 namespace {
 
-bool write_image_file(const std::string& path, const framebuffer& pixels, image_writer write,
-                      std::string& error) {
-    const std::string failure = "cannot write the image \"" + path + "\": ";
-    errno = 0;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = failure + std::strerror(errno);
-        return false;
-    }
-    std::string reason = write(file, pixels);
+// Writes the image into file with write and closes it; "" or why it failed.
+std::string write_and_close(FILE* file, const image_writer& write) {
+    std::string reason = write(file);
     errno = 0;
     if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
-    if (reason.empty()) return true;
-    error = failure + reason;
-    return false;
+    return reason;
+}
+
+// Writes the image to path itself; "" or why it failed.
+std::string write_in_place(const std::string& path, const image_writer& write) {
+    errno = 0;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::strerror(errno != 0 ? errno : EIO);
+    return write_and_close(file, write);
+}
+
+// Writes the image to a new file beside path and renames it to path; "" or
+// why it failed, and then nothing is left of the new file.
+std::string write_and_rename(const std::string& path, const image_writer& write) {
+    // A file that could not be opened for writing in place is not replaced.
+    errno = 0;
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        errno = 0;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
+    errno = 0;
+    FILE* file = ::fdopen(fd, "wb");
+    std::string reason;
+    if (file == nullptr) {
+        reason = std::strerror(errno != 0 ? errno : ENOMEM);
+        ::close(fd);
+    } else {
+        reason = write_and_close(file, write);
+    }
+    errno = 0;
+    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    if (!reason.empty()) ::unlink(temporary.c_str());
+    return reason;
 }
 
 struct image_file_device final : device {
-    image_file_device(std::string path, image_writer write) : path(std::move(path)), write(write) {}
+    image_file_device(std::string path, raster_encoder encode)
+        : path(std::move(path)), encode(encode) {}
 
     bool open(const framebuffer&, std::string& error) override {
         error = protected_file_conflict(path);
@@ -36,16 +70,27 @@ struct image_file_device final : device {
     }
 
     bool complete(const framebuffer& pixels, std::string& error) override {
-        return write_image_file(path, pixels, write, error);
+        result written = write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
+        error = std::move(written.message);
+        return written.ok();
     }
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }
 
-    std::string path;    // where complete writes the image
-    image_writer write;  // what it writes there
+    std::string path;       // where complete writes the image
+    raster_encoder encode;  // what it writes there
 };
 
 }  // namespace
+
+result write_image_file(const std::string& path, const image_writer& write) {
+    struct stat info;
+    const bool in_place = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string reason =
+        in_place ? write_in_place(path, write) : write_and_rename(path, write);
+    if (reason.empty()) return success();
+    return failure("cannot write the image \"" + path + "\": " + reason);
+}
 
 std::string protected_file_conflict(const std::string& path) {
     struct stat info;
@@ -58,8 +103,8 @@ std::string protected_file_conflict(const std::string& path) {
     return {};
 }
 
-std::unique_ptr<device> make_image_file_device(std::string path, image_writer write) {
-    return std::make_unique<image_file_device>(std::move(path), write);
+std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder encode) {
+    return std::make_unique<image_file_device>(std::move(path), encode);
 }
 
 }  // namespace gfx

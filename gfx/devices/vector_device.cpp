@@ -27,9 +27,6 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -198,53 +195,6 @@ class fill_mask {
     bool any = false;
 };
 
-// Writes all of text to fd and closes it; returns "" or why it failed.
-std::string write_and_close(int fd, const std::string& text) {
-    std::string reason;
-    for (size_t done = 0; done < text.size() && reason.empty();) {
-        errno = 0;
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0) {
-            done += static_cast<size_t>(wrote);
-        } else if (errno != EINTR) {
-            reason = std::strerror(errno != 0 ? errno : EIO);
-        }
-    }
-    errno = 0;
-    if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
-    return reason;
-}
-
-// Writes text to path; returns "" or why it failed. A new file or a regular
-// one is written under a temporary name beside it and renamed, so that no
-// half-written file ever has the name. Anything else (a device, a pipe, a
-// link) is written in place: renaming would replace it, not write to it.
-std::string write_whole(const std::string& path, const std::string& text) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        errno = 0;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return std::strerror(errno != 0 ? errno : EIO);
-        return write_and_close(fd, text);
-    }
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        errno = 0;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
-    std::string reason = write_and_close(fd, text);
-    errno = 0;
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    }
-    if (!reason.empty()) ::unlink(temporary.c_str());
-    return reason;
-}
-
 constexpr int paths_per_colour = 16;
 
 class vector_device final : public device {
@@ -316,10 +266,17 @@ class vector_device final : public device {
             reason = draw(file);
             std::fesetenv(&saved);
         }
-        if (reason.empty()) reason = write_whole(path, file);
-        if (reason.empty()) return true;
-        error = "cannot write the image \"" + path + "\": " + reason;
-        return false;
+        if (!reason.empty()) {
+            error = "cannot write the image \"" + path + "\": " + reason;
+            return false;
+        }
+        result written = write_image_file(path, [&file](FILE* to) -> std::string {
+            errno = 0;
+            if (std::fwrite(file.data(), 1, file.size(), to) == file.size()) return {};
+            return std::strerror(errno != 0 ? errno : EIO);
+        });
+        error = std::move(written.message);
+        return written.ok();
     }
 
     std::string output_path() const override { return path; }

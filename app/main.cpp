@@ -17,14 +17,10 @@
 #include "app/record_loop.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
+#include "core/exit_status.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
-
-// Exit statuses.
-constexpr int status_done = 0;
-constexpr int status_failed = 1;  // a file, the graphics, the data or the listing failed
-constexpr int status_usage = 2;
 
 static const char* const usage_text[] = {
     "\tmust use -u, -m, -o, or -t for sommand line switches\n",
@@ -250,8 +246,8 @@ int main(int argc, char** argv) {
         status = status_failed;
     }
 
-    if (!graph_complete()) {
-        std::fprintf(stderr, "hzplot: %s\n", graph_error());
+    if (const result r = graph_complete(); !r.ok()) {
+        std::fprintf(stderr, "hzplot: %s\n", r.message.c_str());
         status = status_failed;
     } else if (graph_output_path() != nullptr) {
         std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
@@ -261,8 +257,8 @@ int main(int argc, char** argv) {
     // is waiting: say it, where someone can press Enter.
     if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
-    if (!graph_wait_for_user()) {
-        std::fprintf(stderr, "hzplot: %s\n", graph_error());
+    if (const result r = graph_wait_for_user(); !r.ok()) {
+        std::fprintf(stderr, "hzplot: %s\n", r.message.c_str());
         status = status_failed;
     }
     closegraph();

@@ -18,20 +18,19 @@ const char* look_up(const loaded_library& library, void* handle) {
 
 }  // namespace
 
-bool load(loaded_library& library, std::string& reason) {
-    if (library.handle != nullptr) return true;
-    if (library.failure.empty()) {
+result load(loaded_library& library) {
+    if (library.handle != nullptr) return success();
+    if (library.reason.empty()) {
         if (void* handle = dlopen(library.file, RTLD_NOW | RTLD_LOCAL); handle == nullptr) {
-            library.failure = std::string("cannot load ") + library.name + ": " + dlerror();
+            library.reason = std::string("cannot load ") + library.name + ": " + dlerror();
         } else if (const char* missing = look_up(library, handle); missing != nullptr) {
-            library.failure = std::string(library.file) + " has no " + missing;
+            library.reason = std::string(library.file) + " has no " + missing;
         } else {
             library.handle = handle;
-            return true;
+            return success();
         }
     }
-    reason = library.failure;
-    return false;
+    return failure(library.reason);
 }
 
 }  // namespace gfx

@@ -14,6 +14,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/result.h"
+
 namespace gfx {
 
 // One function to look up in a library, and where its address goes.
@@ -48,11 +50,11 @@ struct loaded_library {
     const char* name;  // for messages: "cairo (Debian: libcairo2)"
     std::span<const library_function> functions;
     void* handle = nullptr;  // set once the library and its functions are there
-    std::string failure;     // why it could not be loaded, once tried
+    std::string reason;      // why it could not be loaded, once tried
 };
 
-// Loads library and looks its functions up, the first time; false with
-// reason ("cannot load NAME: ...", or "FILE has no FUNCTION") when that failed.
-bool load(loaded_library& library, std::string& reason);
+// Loads library and looks its functions up, the first time; a failure
+// ("cannot load NAME: ...", or "FILE has no FUNCTION") when that failed.
+result load(loaded_library& library);
 
 }  // namespace gfx

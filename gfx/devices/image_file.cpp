@@ -64,15 +64,13 @@ struct image_file_device final : device {
     image_file_device(std::string path, raster_encoder encode)
         : path(std::move(path)), encode(encode) {}
 
-    bool open(const framebuffer&, std::string& error) override {
-        error = protected_file_conflict(path);
-        return error.empty();
+    result open(const framebuffer&) override {
+        std::string conflict = protected_file_conflict(path);
+        return conflict.empty() ? success() : failure(std::move(conflict));
     }
 
-    bool complete(const framebuffer& pixels, std::string& error) override {
-        result written = write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
-        error = std::move(written.message);
-        return written.ok();
+    result complete(const framebuffer& pixels) override {
+        return write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
     }
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }

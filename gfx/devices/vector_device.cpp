@@ -90,8 +90,6 @@ const library_function cairo_functions[] = {HZ_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
 
 loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
 
-bool load_cairo(std::string& reason) { return load(cairo_library, reason); }
-
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
 struct shape {
@@ -201,15 +199,14 @@ class vector_device final : public device {
    public:
     vector_device(vector_format format, std::string path) : format(format), path(std::move(path)) {}
 
-    bool open(const framebuffer& pixels, std::string& error) override {
+    result open(const framebuffer& pixels) override {
         width = pixels.width;
         height = pixels.height;
-        error = protected_file_conflict(path);
-        if (!error.empty()) return false;
-        std::string reason;
-        if (load_cairo(reason)) return true;
-        error = "cannot write \"" + path + "\": " + reason;
-        return false;
+        if (std::string conflict = protected_file_conflict(path); !conflict.empty())
+            return failure(std::move(conflict));
+        if (result loaded = load(cairo_library); !loaded.ok())
+            return failure("cannot write \"" + path + "\": " + loaded.message);
+        return success();
     }
 
     bool wants_drawing() const override { return true; }
@@ -254,7 +251,7 @@ class vector_device final : public device {
         texts.append(cells);
     }
 
-    bool complete(const framebuffer&, std::string& error) override {
+    result complete(const framebuffer&) override {
         close_all_paths();
         std::string reason;
         std::string file;
@@ -266,17 +263,12 @@ class vector_device final : public device {
             reason = draw(file);
             std::fesetenv(&saved);
         }
-        if (!reason.empty()) {
-            error = "cannot write the image \"" + path + "\": " + reason;
-            return false;
-        }
-        result written = write_image_file(path, [&file](FILE* to) -> std::string {
+        if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+        return write_image_file(path, [&file](FILE* to) -> std::string {
             errno = 0;
             if (std::fwrite(file.data(), 1, file.size(), to) == file.size()) return {};
             return std::strerror(errno != 0 ? errno : EIO);
         });
-        error = std::move(written.message);
-        return written.ok();
     }
 
     std::string output_path() const override { return path; }

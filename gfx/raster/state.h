@@ -56,7 +56,6 @@ struct alignas(64) graph_state {
     std::unique_ptr<device> active;  // the device chosen by initgraph, null while closed
     device* told = nullptr;          // active, if it wants_drawing; else null
     std::string output_path;         // the image file of that device, empty if none
-    std::string device_error;        // why the last graph_complete failed
     std::string open_error;          // why the last initgraph's device did not open
     uint32_t drawing_calls = 0;      // drawing calls since the clock was last read
     std::chrono::steady_clock::time_point next_present;  // when the view is due for an update

@@ -59,9 +59,9 @@ TEST_F(image_test, a_write_cut_short_leaves_the_old_file_whole) {
             const rlimit limit{64, 64};
             setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, SIG_IGN);
-            const bool written = graph_complete();
-            std::fprintf(stderr, "%s\n", graph_error());
-            std::_Exit(written ? 1 : 0);
+            const result written = graph_complete();
+            std::fprintf(stderr, "%s\n", written.message.c_str());
+            std::_Exit(written.ok() ? 1 : 0);
         };
         EXPECT_EXIT(complete_under_limit(), ::testing::ExitedWithCode(0),
                     "cannot write the image \"" + name + "\": " + reason);
@@ -83,7 +83,7 @@ TEST_F(image_test, a_hard_link_to_the_old_file_keeps_the_old_bytes) {
         ASSERT_EQ(link(name.c_str(), "link"), 0);
         open_device((std::string(kind) + ":" + name).c_str(), "41x31");
         draw_something();
-        ASSERT_TRUE(graph_complete()) << graph_error();
+        ASSERT_EQ(graph_complete().message, "");
         EXPECT_EQ(read_file("link"), old_picture);
         const std::string written = read_file(name);
         EXPECT_NE(written, old_picture);

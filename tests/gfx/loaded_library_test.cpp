@@ -32,17 +32,16 @@ TEST(loaded_library, fills_in_functions_and_keeps_what_the_attempt_gave) {
         found_strlen = nullptr;
         gfx::loaded_library library(c.file, "absent (Debian: none)", c.functions);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            std::string reason;
-            const bool loaded = gfx::load(library, reason);
+            const result loaded = gfx::load(library);
             if (c.failure == nullptr) {
-                ASSERT_TRUE(loaded) << reason;
+                ASSERT_TRUE(loaded.ok()) << loaded.message;
                 ASSERT_NE(found_strlen, nullptr);
                 EXPECT_EQ(found_strlen("four"), 4u);
                 EXPECT_EQ(missing_function, nullptr);
             } else {
-                EXPECT_FALSE(loaded);
-                EXPECT_EQ(reason.substr(0, std::strlen(c.failure)), c.failure);
-                EXPECT_EQ(reason, library.failure);  // the second attempt says the same
+                EXPECT_FALSE(loaded.ok());
+                EXPECT_EQ(loaded.message.substr(0, std::strlen(c.failure)), c.failure);
+                EXPECT_EQ(loaded.message, library.reason);  // the second attempt says the same
             }
         }
     }

@@ -12,10 +12,7 @@ namespace {
 // Counts presents; put in place of the device that initgraph opened.
 struct counting_device final : gfx::device {
     explicit counting_device(int& presents) : presents(presents) {}
-    bool open(const framebuffer&, std::string&) override { return true; }
     void present(const framebuffer&) override { ++presents; }
-    bool complete(const framebuffer&, std::string&) override { return true; }
-    bool wait(std::string&) override { return true; }
     void close() override {}
     std::string output_path() const override { return {}; }
     int& presents;
@@ -54,7 +51,7 @@ TEST_F(graphics_test, every_drawing_call_brings_the_present_nearer) {
         EXPECT_EQ(presents, 2);
 
         // The plot complete: presented whatever the time.
-        ASSERT_TRUE(graph_complete());
+        ASSERT_TRUE(graph_complete().ok());
         EXPECT_EQ(presents, 3);
     }
 }

@@ -307,13 +307,21 @@ struct window_device final : device {
     }
 
     // Whether SDL may connect to the X display: it answers, and a loss of the
-    // connection will not end the process.
+    // connection will not end the process. Where no server listens, SDL is
+    // left to try, and reason is the probe's, which says more than SDL's own
+    // should SDL fail.
     static bool x11_ready(std::string& reason) {
-        if (probe_x_display(std::getenv("DISPLAY"), reason) == x_answer::silent) return false;
-        reason.clear();
-        result watching = x_watch_begin();
-        reason = std::move(watching.message);
-        return watching.ok();
+        std::string probed;
+        if (probe_x_display(std::getenv("DISPLAY"), probed) == x_answer::silent) {
+            reason = std::move(probed);
+            return false;
+        }
+        if (result watching = x_watch_begin(); !watching.ok()) {
+            reason = std::move(watching.message);
+            return false;
+        }
+        reason = std::move(probed);
+        return true;
     }
 
     bool create_window(std::string& reason) {

@@ -320,35 +320,22 @@ class vector_device final : public device {
         return nullptr;
     }
 
+    // The buffers that drawing one colour of a layer reuses from the last.
+    struct colour_work {
+        fill_mask fills;
+        std::vector<piece> pieces, joined;
+        std::vector<point> joined_points;
+    };
+
     // The document, into file; returns "" or why cairo failed.
     std::string draw(std::string& file) const {
         cairo_surface_t* surface = make_surface(file);
-        std::tm when;
-        if (format == vector_format::pdf) {
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
-            if (source_date(when)) {
-                char date[32];
-                std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
-                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
-            }
-        }
+        if (format == vector_format::pdf) set_pdf_metadata(surface);
         cairo_t* cr = cairo_create(surface);
-        set_colour(cr, 0);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, 1);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        // Right-angled turns are square, as the pixels of a corner are;
-        // sharper ones bevelled, where a mitre would reach beyond the
-        // pixels. Mitres also cost cairo the least when it works out what
-        // a stroke covers: on bench/vector.sh's plot its PDF writing takes
-        // 0.37 s with them, 0.47 s with round joins.
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr, 1.5);
+        start_page(cr);
         // Within a layer, everything of one colour is written together: its
         // fills, then its strokes, the colours in the order they came.
-        fill_mask fills(width, height);
-        std::vector<piece> pieces, joined;
-        std::vector<point> joined_points;
+        colour_work work{fill_mask(width, height), {}, {}, {}};
         for (size_t i = 0; i < shapes.size();) {
             size_t end = i;
             uint32_t colours_done = 0;
@@ -357,37 +344,7 @@ class vector_device final : public device {
                 const uint8_t colour = shapes[first].colour;
                 if ((colours_done & (1u << colour)) != 0) continue;
                 colours_done |= 1u << colour;
-                set_colour(cr, colour);
-                pieces.clear();
-                for (size_t k = first; k < end; ++k) {
-                    const shape& s = shapes[k];
-                    if (s.colour != colour) continue;
-                    if (s.text) {
-                        fills.add_text(s.x, s.y, texts.data() + s.begin, s.end - s.begin);
-                    } else {
-                        pieces.push_back({s.begin, s.end});
-                    }
-                }
-                joined.clear();
-                joined_points.clear();
-                join_pieces(points, pieces, joined, joined_points);
-                for (const piece& p : joined) {
-                    // A path of no length has no direction for its caps.
-                    if (p.end - p.begin == 1)
-                        fills.set(joined_points[p.begin].x, joined_points[p.begin].y);
-                }
-                if (fills.add_runs(cr)) cairo_fill(cr);
-                bool stroked = false;
-                for (const piece& p : joined) {
-                    const point* v = &joined_points[p.begin];
-                    if (p.end - p.begin == 1) continue;
-                    cairo_move_to(cr, v[0].x + 0.5, v[0].y + 0.5);
-                    for (size_t k = 1; k < p.end - p.begin; ++k) {
-                        cairo_line_to(cr, v[k].x + 0.5, v[k].y + 0.5);
-                    }
-                    stroked = true;
-                }
-                if (stroked) cairo_stroke(cr);
+                draw_colour(cr, colour, first, end, work);
             }
             i = end;
         }
@@ -400,6 +357,68 @@ class vector_device final : public device {
         if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
         if (format == vector_format::eps) date_eps(file);
         return {};
+    }
+
+    static void set_pdf_metadata(cairo_surface_t* surface) {
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
+        std::tm when;
+        if (source_date(when)) {
+            char date[32];
+            std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
+        }
+    }
+
+    // The page in colour 0, and the pen every stroke is drawn with.
+    static void start_page(cairo_t* cr) {
+        set_colour(cr, 0);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        // Right-angled turns are square, as the pixels of a corner are;
+        // sharper ones bevelled, where a mitre would reach beyond the
+        // pixels. Mitres also cost cairo the least when it works out what
+        // a stroke covers: on bench/vector.sh's plot its PDF writing takes
+        // 0.37 s with them, 0.47 s with round joins.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 1.5);
+    }
+
+    // The shapes of colour among shapes[first, end) of one layer: the texts
+    // and lone pixels as one fill, then the joined paths as one stroke.
+    void draw_colour(cairo_t* cr, uint8_t colour, size_t first, size_t end,
+                     colour_work& work) const {
+        set_colour(cr, colour);
+        work.pieces.clear();
+        for (size_t k = first; k < end; ++k) {
+            const shape& s = shapes[k];
+            if (s.colour != colour) continue;
+            if (s.text) {
+                work.fills.add_text(s.x, s.y, texts.data() + s.begin, s.end - s.begin);
+            } else {
+                work.pieces.push_back({s.begin, s.end});
+            }
+        }
+        work.joined.clear();
+        work.joined_points.clear();
+        join_pieces(points, work.pieces, work.joined, work.joined_points);
+        for (const piece& p : work.joined) {
+            // A path of no length has no direction for its caps.
+            if (p.end - p.begin == 1)
+                work.fills.set(work.joined_points[p.begin].x, work.joined_points[p.begin].y);
+        }
+        if (work.fills.add_runs(cr)) cairo_fill(cr);
+        bool stroked = false;
+        for (const piece& p : work.joined) {
+            const point* v = &work.joined_points[p.begin];
+            if (p.end - p.begin == 1) continue;
+            cairo_move_to(cr, v[0].x + 0.5, v[0].y + 0.5);
+            for (size_t k = 1; k < p.end - p.begin; ++k) {
+                cairo_line_to(cr, v[k].x + 0.5, v[k].y + 0.5);
+            }
+            stroked = true;
+        }
+        if (stroked) cairo_stroke(cr);
     }
 
     // cairo dates an EPS file by the clock; under SOURCE_DATE_EPOCH the date

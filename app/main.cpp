@@ -191,7 +191,7 @@ static result open_listing_if_asked(int argc, char** argv) {
         if (r.ok()) r = listing_open(listing_name, f1);
         if (!r.ok()) return r;
         output_file = 1;
-        graph_keep_file(listing_name, "listing");
+        graph_protect_file(listing_name, "listing");
     }
     return success();
 }
@@ -206,7 +206,7 @@ static result start_graphics(const char* horizon_file) {
     if (!r.ok()) return named(r);
     graph_set_source(horizon_file);
     graph_set_note(say_note);
-    graph_keep_file(horizon_file, "horizon file");
+    graph_protect_file(horizon_file, "horizon file");
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
     if (g_error < 0)
@@ -223,9 +223,8 @@ static int finish(int status) {
         if (!closed.ok()) status = failed(named(closed));
     }
 
-    if (!graph_complete()) {
-        std::fprintf(stderr, "hzplot: %s\n", graph_error());
-        status = status_failed;
+    if (const result r = graph_complete(); !r.ok()) {
+        status = failed(named(r));
     } else if (graph_output_path() != nullptr) {
         std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
     }
@@ -234,10 +233,7 @@ static int finish(int status) {
     // is waiting: say it, where someone can press Enter.
     if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
-    if (!graph_wait_for_user()) {
-        std::fprintf(stderr, "hzplot: %s\n", graph_error());
-        status = status_failed;
-    }
+    if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
     closegraph();
     return status;
 }

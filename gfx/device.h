@@ -1,5 +1,6 @@
 // The seam between the drawing code and whatever shows or saves the pixels.
-// initgraph chooses one device and keeps it until closegraph.
+// initgraph chooses one device and keeps it until closegraph. An operation
+// that can fail returns a result (core/result.h) whose message is for people.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "gfx/graphics.h"
 
 namespace gfx {
@@ -14,26 +16,24 @@ namespace gfx {
 struct device {
     virtual ~device() = default;
 
-    // Called once the framebuffer exists. On failure sets error and returns
-    // false; initgraph then fails with grInvalidDriver, and grapherrormsg
-    // gives error as its text.
-    virtual bool open(const framebuffer&, std::string&) { return true; }
+    // Called once the framebuffer exists. On failure initgraph fails with
+    // grInvalidDriver, and grapherrormsg gives the message as its text.
+    virtual result open(const framebuffer&) { return success(); }
 
     // The pixels may have changed: a device that shows them brings its view
     // up to date. Called while drawing goes on (see present_if_due), before
     // complete and before wait.
     virtual void present(const framebuffer&) {}
 
-    // The plot is finished: an image device writes its file. On failure sets
-    // error and returns false.
-    virtual bool complete(const framebuffer&, std::string&) { return true; }
+    // The plot is finished: an image device writes its file.
+    virtual result complete(const framebuffer&) { return success(); }
 
     // Returns when the user has answered: one character read from standard
-    // input, or the device's own window asking to end. False, with error set,
-    // when the device failed while it waited (its window lost).
-    virtual bool wait(std::string&) {
+    // input, or the device's own window asking to end. A failure when the
+    // device failed while it waited (its window lost).
+    virtual result wait() {
         std::getchar();
-        return true;
+        return success();
     }
 
     // Releases what open took. The framebuffer is still valid while it runs.

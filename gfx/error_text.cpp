@@ -1,7 +1,7 @@
 // grapherrormsg: a text for every result code.
 #include <string>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 using gfx::state;
 

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "gfx/palette.h"
-#include "gfx/screen_size.h"
-#include "gfx/state.h"
+#include "gfx/raster/palette.h"
+#include "gfx/raster/screen_size.h"
+#include "gfx/raster/state.h"
 
 using gfx::state;
+
+int64_t stamp_epoch = -1;
 
 namespace {
 
@@ -61,7 +63,8 @@ int16_t open_graphics() {
     state.x = 0;
     state.y = 0;
 
-    if (!chosen->open(graph_framebuffer(), state.open_error)) {
+    if (result opened = chosen->open(graph_framebuffer()); !opened.ok()) {
+        state.open_error = std::move(opened.message);
         release_framebuffer();
         return grInvalidDriver;
     }
@@ -88,7 +91,6 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     state.bad_screen.reset();
     state.bad_palette.reset();
     state.output_path.clear();
-    state.device_error.clear();
     state.open_error.clear();
     const char* setting = std::getenv("HZPLOT_DEVICE");
     state.device_name = setting != nullptr ? setting : "auto";
@@ -114,15 +116,11 @@ void closegraph() {
     release_framebuffer();
 }
 
-bool graph_complete() {
-    if (!state.active) {
-        state.device_error = "graphics not initialized";
-        return false;
-    }
+result graph_complete() {
+    if (!state.active) return failure("graphics not initialized");
     const framebuffer pixels = graph_framebuffer();
     state.active->present(pixels);
-    state.device_error.clear();
-    return state.active->complete(pixels, state.device_error);
+    return state.active->complete(pixels);
 }
 
 const char* graph_output_path() {
@@ -131,17 +129,16 @@ const char* graph_output_path() {
 
 bool graph_lines_in_any_order() { return state.active && !state.active->watches_drawing(); }
 
-const char* graph_error() { return state.device_error.c_str(); }
-
-bool graph_wait_for_user() {
+result graph_wait_for_user() {
     if (!state.active) {
         std::getchar();
-        return true;
+        return success();
     }
     state.active->present(graph_framebuffer());
-    state.device_error.clear();
-    return state.active->wait(state.device_error);
+    return state.active->wait();
 }
+
+void graph_set_source(const char* name) { state.source = name != nullptr ? name : ""; }
 
 void graph_set_note(void (*note)(const char* text)) { state.note = note; }
 

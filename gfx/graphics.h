@@ -5,6 +5,9 @@
 // wide: the plot hands over rows far outside the screen unchanged, and every
 // operation clips at the viewport by computation, so a line with an end a
 // million pixels away costs no more than a short one. Drawing never fails.
+// initgraph says how it went the old way, by a graphics code (grOk ...) for
+// graphresult and grapherrormsg; the functions beyond drawing that can fail
+// return a result (core/result.h).
 //
 // Device selection (in initgraph, from the environment):
 //   HZPLOT_DEVICE  unset or "auto"  the window where DISPLAY or WAYLAND_DISPLAY
@@ -33,6 +36,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "core/result.h"
 
 struct viewporttype {
     int16_t left, top, right, bottom, clip;
@@ -127,26 +132,23 @@ void graph_set_source(const char* name);
 // A file the plot must never be written over (the horizon file, the listing).
 // Call before initgraph, once the file exists; it is known by device and
 // inode, so another spelling of its name or a link to it is the same file.
-// An image path that names a kept file makes initgraph fail with
+// An image path that names a protected file makes initgraph fail with
 // grInvalidDriver, its text naming both paths. A null path forgets them all.
-void graph_keep_file(const char* path, const char* what);
+void graph_protect_file(const char* path, const char* what);
 
 // The plot is complete: an image device writes its file now, a window shows
-// the last of it. Returns false if that failed; graph_error() then says why.
-bool graph_complete();
+// the last of it.
+result graph_complete();
 
 // The file the image went to, or nullptr when the device writes no file.
 const char* graph_output_path();
 
-// Why the last graph_complete failed.
-const char* graph_error();
-
 // The final wait: returns when one character has been read from standard input
 // (at once at its end), or when the device's window asks to end (Enter,
 // Escape or q pressed in it, or the window closed). A window is kept up to
-// date while it waits. False when the window was lost while waiting (the X
-// server gone, say); graph_error() then says why.
-bool graph_wait_for_user();
+// date while it waits. A failure when the window was lost while waiting (the
+// X server gone, say).
+result graph_wait_for_user();
 
 // Where the graphics layer sends what it has to tell the user outside a
 // result: that auto wrote the image because the display did not answer, that

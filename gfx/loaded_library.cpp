@@ -3,21 +3,34 @@
 #include <dlfcn.h>
 
 namespace gfx {
+namespace {
 
-bool load(loaded_library& library, std::string& reason) {
-    if (library.handle != nullptr) return true;
-    if (library.failure.empty()) {
+// Fills in the functions of the library at handle; the name of a needed one
+// it lacks, or nullptr when all are there.
+const char* look_up(const loaded_library& library, void* handle) {
+    for (const library_function& function : library.functions) {
+        void* address = dlsym(handle, function.name);
+        if (address == nullptr && !function.optional) return function.name;
+        function.take(address);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+result load(loaded_library& library) {
+    if (library.handle != nullptr) return success();
+    if (library.reason.empty()) {
         if (void* handle = dlopen(library.file, RTLD_NOW | RTLD_LOCAL); handle == nullptr) {
-            library.failure = std::string("cannot load ") + library.name + ": " + dlerror();
-        } else if (const char* missing = library.look_up(handle); missing != nullptr) {
-            library.failure = std::string(library.file) + " has no " + missing;
+            library.reason = std::string("cannot load ") + library.name + ": " + dlerror();
+        } else if (const char* missing = look_up(library, handle); missing != nullptr) {
+            library.reason = std::string(library.file) + " has no " + missing;
         } else {
             library.handle = handle;
-            return true;
+            return success();
         }
     }
-    reason = library.failure;
-    return false;
+    return failure(library.reason);
 }
 
 }  // namespace gfx

@@ -11,8 +11,8 @@
 #include "core/run_state.h"
 #include "display/plot.h"
 #include "display/screen.h"
-#include "gfx/font8x8.h"
 #include "gfx/graphics.h"
+#include "gfx/raster/font8x8.h"
 
 namespace {
 

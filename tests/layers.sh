@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folders of the program form a stack: a file includes only headers of its
-# own folder and of the folders below it. Lists every include that reaches up
-# and fails if there is one.
+# own folder and of the folders below it. Inside gfx/ the rooms keep an order
+# of their own, and the rest of the program sees gfx/ only through its two
+# faces. Lists every include that breaks a rule and fails if there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -15,13 +16,53 @@ declare -A allowed=(
   [app]="app convert display listing core gfx"
 )
 
+# The rooms of gfx/ and the rooms they may include from; "top" is gfx/ itself
+# (the faces graphics.h and device.h, and loaded_library.h). A header at the
+# top includes no room; a source there implements graphics.h and may use all.
+declare -A room_allowed=(
+  [raster]="raster top"
+  [x11]="x11 top"
+  [devices]="devices raster x11 top"
+)
+faces=" gfx/graphics.h gfx/device.h "
+
+# The room of a path under gfx/: its first folder, or "top".
+room_of() {
+  local rest=${1#gfx/}
+  if [[ $rest == */* ]]; then echo "${rest%%/*}"; else echo top; fi
+}
+
 bad=0
 for folder in "${!allowed[@]}"; do
   while IFS=: read -r file line text; do
-    included=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^/"]*\)\/.*/\1/p' <<<"$text")
-    [ -n "$included" ] || continue
+    path=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$text")
+    included=${path%%/*}
+    [[ $path == */* ]] || continue
     if [[ " ${allowed[$folder]} " != *" $included "* ]]; then
       echo "$file:$line: $folder/ may not include from $included/ (allowed: ${allowed[$folder]})"
+      bad=1
+      continue
+    fi
+    [ "$included" = gfx ] || continue
+    if [ "$folder" != gfx ]; then
+      if [[ $faces != *" $path "* ]]; then
+        echo "$file:$line: $folder/ may include only gfx/graphics.h and gfx/device.h, not $path"
+        bad=1
+      fi
+      continue
+    fi
+    from=$(room_of "$file")
+    to=$(room_of "$path")
+    if [ "$from" = top ]; then
+      if [[ $file == *.h && $to != top ]]; then
+        echo "$file:$line: a header at the top of gfx/ may not include from a room ($path)"
+        bad=1
+      fi
+    elif [ -z "${room_allowed[$from]+set}" ]; then
+      echo "$file:$line: gfx/$from/ is not a room the layer check knows"
+      bad=1
+    elif [[ " ${room_allowed[$from]} " != *" $to "* ]]; then
+      echo "$file:$line: gfx/$from/ may not include from gfx/$to/ (allowed: ${room_allowed[$from]})"
       bad=1
     fi
   done < <(grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -r "$folder" --include='*.h' --include='*.cpp' || true)

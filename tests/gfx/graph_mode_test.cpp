@@ -190,7 +190,7 @@ TEST_F(graphics_test, closegraph_is_safe_when_closed_and_releases_the_framebuffe
     outtextxy(0, 0, "A");
     lineto(5, 5);
     outtext("B");
-    EXPECT_FALSE(graph_complete());
+    EXPECT_EQ(graph_complete().message, "graphics not initialized");
 }
 
 TEST_F(graphics_test, colours_are_taken_modulo_16) {

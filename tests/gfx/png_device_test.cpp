@@ -94,7 +94,7 @@ void draw_all_colours() {
 TEST_F(image_test, png_holds_the_screen_palette_and_pixels) {
     open_device("png:picture.png");
     draw_all_colours();
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     ASSERT_STREQ(graph_output_path(), "picture.png");
 
     const decoded_png image = read_png("picture.png");
@@ -120,11 +120,11 @@ TEST_F(image_test, png_holds_the_screen_palette_and_pixels) {
 TEST_F(image_test, paper_palette_colours_the_png_and_leaves_the_indices) {
     open_device("png:screen.png");
     draw_all_colours();
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     setenv("HZPLOT_PALETTE", "paper", 1);
     open_device("png:paper.png");
     draw_all_colours();
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
 
     const decoded_png screen = read_png("screen.png");
     const decoded_png paper = read_png("paper.png");
@@ -145,15 +145,15 @@ TEST_F(image_test, the_same_pixels_give_the_same_bytes) {
     open_device("png:first.png", "320x200");
     draw_all_colours();
     outtextxy(40, 40, "Line 12");
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     const std::string first = file_bytes("first.png");
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     EXPECT_EQ(file_bytes("first.png"), first);
 
     open_device("png:second.png", "320x200");
     draw_all_colours();
     outtextxy(40, 40, "Line 12");
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     EXPECT_EQ(file_bytes("second.png"), first);
 }
 
@@ -176,7 +176,7 @@ TEST_F(image_test, default_image_is_named_after_the_source) {
             open_device(device);
             ASSERT_NE(graph_output_path(), nullptr);
             EXPECT_STREQ(graph_output_path(), expected);
-            ASSERT_TRUE(graph_complete()) << graph_error();
+            ASSERT_EQ(graph_complete().message, "");
             EXPECT_TRUE(std::filesystem::exists(expected));
             std::filesystem::remove(expected);
         }
@@ -186,7 +186,7 @@ TEST_F(image_test, default_image_is_named_after_the_source) {
 TEST_F(image_test, memory_device_writes_nothing) {
     open_device("memory");
     EXPECT_EQ(graph_output_path(), nullptr);
-    EXPECT_TRUE(graph_complete());
+    EXPECT_TRUE(graph_complete().ok());
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
@@ -202,8 +202,9 @@ TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
             const std::string device = kind + std::string(path);
             open_device(device.c_str());
             draw_all_colours();
-            EXPECT_FALSE(graph_complete());
-            EXPECT_STREQ(graph_error(), message);
+            const result written = graph_complete();
+            EXPECT_FALSE(written.ok());
+            EXPECT_EQ(written.message, message);
         }
     }
 }

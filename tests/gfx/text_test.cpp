@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-#include "gfx/font8x8.h"
+#include "gfx/raster/font8x8.h"
 #include "gfx_test_support.h"
 
 namespace {

@@ -122,14 +122,14 @@ const char* const formats[] = {"pdf", "svg", "eps"};
 TEST_F(image_test, each_format_rendered_matches_the_png) {
     open_device("png:drawing.png", "61x37");
     draw_everything();
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     const rgb_image png = read_png_rgb("drawing.png");
     for (const char* format : formats) {
         SCOPED_TRACE(format);
         const std::string path = std::string("drawing.") + format;
         open_device((std::string(format) + ":" + path).c_str(), "61x37");
         draw_everything();
-        ASSERT_TRUE(graph_complete()) << graph_error();
+        ASSERT_EQ(graph_complete().message, "");
         EXPECT_EQ(graph_output_path(), path);
         expect_same_picture(render(path), png, palette_rgb[0]);
     }
@@ -147,16 +147,16 @@ TEST_F(image_test, the_file_is_a_document_of_the_screen_size_and_nothing_else_is
         open_device((std::string(format) + ":" + path).c_str(), "61x37");
         setcolor(14);
         line(0, 0, 60, 36);
-        ASSERT_TRUE(graph_complete()) << graph_error();
+        ASSERT_EQ(graph_complete().message, "");
         EXPECT_NE(read_file(path).find(size), std::string::npos);
         std::filesystem::remove(path);
         EXPECT_TRUE(std::filesystem::is_empty(".")) << "a temporary file was left behind";
     }
 }
 
-TEST_F(image_test, a_vector_file_may_not_overwrite_a_kept_file) {
+TEST_F(image_test, a_vector_file_may_not_overwrite_a_protected_file) {
     write_file("line.hor", "2 0.5\n");
-    graph_keep_file("line.hor", "horizon file");
+    graph_protect_file("line.hor", "horizon file");
     for (const char* format : formats) {
         SCOPED_TRACE(format);
         setenv("HZPLOT_DEVICE", (std::string(format) + ":line.hor").c_str(), 1);
@@ -166,7 +166,7 @@ TEST_F(image_test, a_vector_file_may_not_overwrite_a_kept_file) {
         EXPECT_STREQ(grapherrormsg(grInvalidDriver),
                      "the image \"line.hor\" would overwrite the horizon file \"line.hor\"");
     }
-    graph_keep_file(nullptr, nullptr);
+    graph_protect_file(nullptr, nullptr);
     EXPECT_EQ(read_file("line.hor"), "2 0.5\n");
 }
 

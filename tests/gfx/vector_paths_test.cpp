@@ -1,7 +1,7 @@
 // The paths of the vector device: however a path's vertices are cut and its
 // staircases straightened, drawn with line() it lights the pixels the lines
 // it was given light.
-#include "gfx/vector_paths.h"
+#include "gfx/devices/vector_paths.h"
 
 #include <algorithm>
 #include <cstdint>

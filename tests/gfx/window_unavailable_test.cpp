@@ -19,7 +19,7 @@ TEST_F(image_test, without_sdl2_window_fails_and_auto_writes_the_image) {
     graph_set_source("data/line12.hor");
     open_device("auto");
     EXPECT_STREQ(graph_output_path(), "line12.png");
-    ASSERT_TRUE(graph_complete()) << graph_error();
+    ASSERT_EQ(graph_complete().message, "");
     EXPECT_TRUE(std::filesystem::exists("line12.png"));
 }
 

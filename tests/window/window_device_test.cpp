@@ -69,8 +69,8 @@ TEST_F(window_device, leaves_the_floating_point_environment_as_it_found_it) {
              for (int i = 0; i < 1000; ++i) line(0, i % 480, 639, 479 - i % 480);
              outtextxy(10, 10, "line12.hor");
          }},
-        {"graph_complete", [] { graph_complete(); }},
-        {"graph_wait_for_user", [] { graph_wait_for_user(); }},
+        {"graph_complete", [] { static_cast<void>(graph_complete()); }},
+        {"graph_wait_for_user", [] { static_cast<void>(graph_wait_for_user()); }},
         {"closegraph", [] { closegraph(); }},
     };
     // A flag of the program's own raised, and a rounding mode not the default.
@@ -114,7 +114,7 @@ TEST_F(window_device, the_final_wait_takes_one_character_wherever_it_is_buffered
             std::free(line);
         }
         open_window();
-        graph_wait_for_user();
+        static_cast<void>(graph_wait_for_user());
         EXPECT_EQ(std::getchar(), 'b');
         EXPECT_EQ(std::getchar(), '\n');
         closegraph();

@@ -226,7 +226,10 @@ TEST(window, where_no_window_opens_window_fails_and_auto_writes_the_image) {
          "initgraph error: cannot open a window: no display (neither DISPLAY nor "
          "WAYLAND_DISPLAY is set).\n",
          1},
-        {"window", no_server, "initgraph error: cannot open a window: x11 not available.\n", 1},
+        {"window", no_server,
+         "initgraph error: cannot open a window: no X server accepts connections on display "
+         ":65535.\n",
+         1},
         {"auto", "", "hzplot: plot written to line12.png\n", 0},
         {"auto", no_server, "hzplot: plot written to line12.png\n", 0},
     };

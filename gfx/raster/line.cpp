@@ -1,4 +1,4 @@
-// Lines, clipped at the viewport by computation.
+// Lines, clipped at the viewport by computation, and the current position.
 //
 // Pixel rule: along the major axis (x when |dx| >= |dy|, otherwise y) every
 // coordinate from one end to the other gets exactly one pixel, whose minor
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
 namespace {
@@ -260,6 +260,15 @@ void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 }
 
 void line_shared(int64_t x1, int64_t y1, int64_t x2, int64_t y2) { gfx::draw_line(x1, y1, x2, y2); }
+
+void moveto(int64_t x, int64_t y) {
+    gfx::state.x = x;
+    gfx::state.y = y;
+}
+
+int64_t getx() { return gfx::state.x; }
+
+int64_t gety() { return gfx::state.y; }
 
 void lineto(int64_t x, int64_t y) {
     gfx::draw_line(gfx::state.x, gfx::state.y, x, y);

@@ -1,7 +1,8 @@
-#include "gfx/x_watch.h"
+#include "gfx/x11/x_watch.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
+
+#include "gfx/loaded_library.h"
 
 namespace gfx {
 namespace {
@@ -14,14 +15,24 @@ decltype(&::XSetIOErrorExitHandler) set_io_error_exit_handler = nullptr;
 decltype(&::XGetErrorText) get_error_text = nullptr;
 decltype(&::XGetWindowAttributes) get_window_attributes = nullptr;
 
+const library_function x11_functions[] = {
+    optional<set_io_error_exit_handler>("XSetIOErrorExitHandler"),
+    needed<get_error_text>("XGetErrorText"),
+    needed<get_window_attributes>("XGetWindowAttributes"),
+    needed<set_io_error_handler>("XSetIOErrorHandler"),
+    needed<set_error_handler>("XSetErrorHandler"),
+};
+
+loaded_library x11_library{"libX11.so.6", "libX11", x11_functions};
+
 XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, which exits
 Display* watched = nullptr;               // the display whose exit x_watch_display took
 XID watched_window = 0;                   // the window on it
-std::string failure;                      // x_failure(), set by the handlers
+std::string connection_failure;           // x_failure(), set by the handlers
 
 int on_io_error(Display* display) {
-    if (failure.empty()) {
-        failure =
+    if (connection_failure.empty()) {
+        connection_failure =
             std::string("the connection to the X display ") + DisplayString(display) + " was lost";
     }
     if (display == watched) return 0;  // its exit handler returns: Xlib calls fail from now on
@@ -31,47 +42,30 @@ int on_io_error(Display* display) {
 void on_io_error_exit(Display*, void*) {}
 
 int on_protocol_error(Display* display, XErrorEvent* error) {
-    if (failure.empty() && error->resourceid == watched_window &&
+    if (connection_failure.empty() && error->resourceid == watched_window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        failure = x_window_destroyed;
-    } else if (failure.empty()) {
+        connection_failure = x_window_destroyed;
+    } else if (connection_failure.empty()) {
         char text[160] = "";
         get_error_text(display, error->error_code, text, sizeof text);
-        failure = std::string("the X server refused a request for the window (") + text + ")";
+        connection_failure =
+            std::string("the X server refused a request for the window (") + text + ")";
     }
     return 0;
 }
 
 }  // namespace
 
-bool x_watch_begin(std::string& reason) {
-    failure.clear();
-    if (set_error_handler == nullptr) {
-        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            reason = std::string("cannot load libX11: ") + dlerror();
-            return false;
-        }
-        const auto look_up = [library](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        };
-        look_up(set_io_error_exit_handler, "XSetIOErrorExitHandler");
-        look_up(get_error_text, "XGetErrorText");
-        look_up(get_window_attributes, "XGetWindowAttributes");
-        look_up(set_io_error_handler, "XSetIOErrorHandler");
-        look_up(set_error_handler, "XSetErrorHandler");
-        if (get_error_text == nullptr || get_window_attributes == nullptr ||
-            set_io_error_handler == nullptr || set_error_handler == nullptr) {
-            set_error_handler = nullptr;
-            reason = "libX11.so.6 lacks an error handler function";
-            return false;
-        }
+result x_watch_begin() {
+    connection_failure.clear();
+    const bool first = x11_library.handle == nullptr;
+    if (result loaded = load(x11_library); !loaded.ok()) return loaded;
+    if (first) {
         const XIOErrorHandler before = set_io_error_handler(on_io_error);
         xlib_io_error = before != on_io_error ? before : nullptr;
         set_error_handler(on_protocol_error);
     }
-    return true;
+    return success();
 }
 
 void x_watch_display(void* display, unsigned long window) {
@@ -87,13 +81,13 @@ void x_unwatch_display() {
     watched_window = 0;
 }
 
-const std::string& x_failure() { return failure; }
+const std::string& x_failure() { return connection_failure; }
 
 bool x_window_exists(void* display, unsigned long window) {
-    if (get_window_attributes == nullptr || !failure.empty()) return false;
+    if (get_window_attributes == nullptr || !connection_failure.empty()) return false;
     XWindowAttributes attributes;
     return get_window_attributes(static_cast<Display*>(display), window, &attributes) != 0 &&
-           failure.empty();
+           connection_failure.empty();
 }
 
 }  // namespace gfx

@@ -19,7 +19,7 @@
 //
 // The art is written as strips of glyphs side by side ('#' ink, '.' paper)
 // and converted to bytes at compile time; malformed art fails the build.
-#include "gfx/font8x8.h"
+#include "gfx/raster/font8x8.h"
 
 #include <array>
 #include <cstddef>

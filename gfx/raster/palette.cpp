@@ -1,5 +1,5 @@
 // The palettes HZPLOT_PALETTE chooses from, and the one in use.
-#include "gfx/palette.h"
+#include "gfx/raster/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,9 +28,6 @@ uint32_t current[16] = {
 };
 
 }  // namespace
-
-const uint32_t (&screen_palette)[16] = screen_colours;
-const uint32_t (&paper_palette)[16] = paper_colours;
 
 bool select_palette(const char* setting) {
     const uint32_t* chosen = nullptr;

@@ -2,7 +2,7 @@
 // asked to present them every present_interval while drawing goes on.
 #include <algorithm>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
 namespace {
@@ -22,10 +22,10 @@ constexpr int slow_present_factor = 4;
 void present_if_due() {
     state.drawing_calls = 0;
     if (!state.active) return;
-    const steady_clock::time_point now = steady_clock::now();
+    const steady_clock::time_point now = state.clock();
     if (now < state.next_present) return;
     state.active->present(graph_framebuffer());
-    const steady_clock::time_point done = steady_clock::now();
+    const steady_clock::time_point done = state.clock();
     state.next_present = done + std::max(present_interval, slow_present_factor * (done - now));
 }
 

@@ -27,10 +27,6 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -44,10 +40,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/font8x8.h"
-#include "gfx/image_file.h"
+#include "gfx/devices/image_file.h"
+#include "gfx/devices/vector_paths.h"
 #include "gfx/loaded_library.h"
-#include "gfx/vector_paths.h"
+#include "gfx/raster/font8x8.h"
 
 namespace gfx {
 namespace {
@@ -88,19 +84,11 @@ namespace {
 HZ_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
 #undef HZ_CAIRO_POINTER
 
-// The name of a function the library at handle lacks, or nullptr.
-const char* look_up_cairo(void* handle) {
-#define HZ_CAIRO_LOOK_UP(name)                                     \
-    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) return #name;
-    HZ_CAIRO_FUNCTIONS(HZ_CAIRO_LOOK_UP)
-#undef HZ_CAIRO_LOOK_UP
-    return nullptr;
-}
+#define HZ_CAIRO_ENTRY(name) needed<name>(#name),
+const library_function cairo_functions[] = {HZ_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
+#undef HZ_CAIRO_ENTRY
 
-loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", look_up_cairo};
-
-bool load_cairo(std::string& reason) { return load(cairo_library, reason); }
+loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
 
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
@@ -205,68 +193,20 @@ class fill_mask {
     bool any = false;
 };
 
-// Writes all of text to fd and closes it; returns "" or why it failed.
-std::string write_and_close(int fd, const std::string& text) {
-    std::string reason;
-    for (size_t done = 0; done < text.size() && reason.empty();) {
-        errno = 0;
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0) {
-            done += static_cast<size_t>(wrote);
-        } else if (errno != EINTR) {
-            reason = std::strerror(errno != 0 ? errno : EIO);
-        }
-    }
-    errno = 0;
-    if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
-    return reason;
-}
-
-// Writes text to path; returns "" or why it failed. A new file or a regular
-// one is written under a temporary name beside it and renamed, so that no
-// half-written file ever has the name. Anything else (a device, a pipe, a
-// link) is written in place: renaming would replace it, not write to it.
-std::string write_whole(const std::string& path, const std::string& text) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        errno = 0;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return std::strerror(errno != 0 ? errno : EIO);
-        return write_and_close(fd, text);
-    }
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        errno = 0;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
-    std::string reason = write_and_close(fd, text);
-    errno = 0;
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    }
-    if (!reason.empty()) ::unlink(temporary.c_str());
-    return reason;
-}
-
 constexpr int paths_per_colour = 16;
 
 class vector_device final : public device {
    public:
     vector_device(vector_format format, std::string path) : format(format), path(std::move(path)) {}
 
-    bool open(const framebuffer& pixels, std::string& error) override {
+    result open(const framebuffer& pixels) override {
         width = pixels.width;
         height = pixels.height;
-        error = kept_file_conflict(path);
-        if (!error.empty()) return false;
-        std::string reason;
-        if (load_cairo(reason)) return true;
-        error = "cannot write \"" + path + "\": " + reason;
-        return false;
+        if (std::string conflict = protected_file_conflict(path); !conflict.empty())
+            return failure(std::move(conflict));
+        if (result loaded = load(cairo_library); !loaded.ok())
+            return failure("cannot write \"" + path + "\": " + loaded.message);
+        return success();
     }
 
     bool wants_drawing() const override { return true; }
@@ -311,7 +251,7 @@ class vector_device final : public device {
         texts.append(cells);
     }
 
-    bool complete(const framebuffer&, std::string& error) override {
+    result complete(const framebuffer&) override {
         close_all_paths();
         std::string reason;
         std::string file;
@@ -323,10 +263,12 @@ class vector_device final : public device {
             reason = draw(file);
             std::fesetenv(&saved);
         }
-        if (reason.empty()) reason = write_whole(path, file);
-        if (reason.empty()) return true;
-        error = "cannot write the image \"" + path + "\": " + reason;
-        return false;
+        if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+        return write_image_file(path, [&file](FILE* to) -> std::string {
+            errno = 0;
+            if (std::fwrite(file.data(), 1, file.size(), to) == file.size()) return {};
+            return std::strerror(errno != 0 ? errno : EIO);
+        });
     }
 
     std::string output_path() const override { return path; }
@@ -378,35 +320,22 @@ class vector_device final : public device {
         return nullptr;
     }
 
+    // The buffers that drawing one colour of a layer reuses from the last.
+    struct colour_work {
+        fill_mask fills;
+        std::vector<piece> pieces, joined;
+        std::vector<point> joined_points;
+    };
+
     // The document, into file; returns "" or why cairo failed.
     std::string draw(std::string& file) const {
         cairo_surface_t* surface = make_surface(file);
-        std::tm when;
-        if (format == vector_format::pdf) {
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
-            if (source_date(when)) {
-                char date[32];
-                std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
-                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
-            }
-        }
+        if (format == vector_format::pdf) set_pdf_metadata(surface);
         cairo_t* cr = cairo_create(surface);
-        set_colour(cr, 0);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, 1);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        // Right-angled turns are square, as the pixels of a corner are;
-        // sharper ones bevelled, where a mitre would reach beyond the
-        // pixels. Mitres also cost cairo the least when it works out what
-        // a stroke covers: on bench/vector.sh's plot its PDF writing takes
-        // 0.37 s with them, 0.47 s with round joins.
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr, 1.5);
+        start_page(cr);
         // Within a layer, everything of one colour is written together: its
         // fills, then its strokes, the colours in the order they came.
-        fill_mask fills(width, height);
-        std::vector<piece> pieces, joined;
-        std::vector<point> joined_points;
+        colour_work work{fill_mask(width, height), {}, {}, {}};
         for (size_t i = 0; i < shapes.size();) {
             size_t end = i;
             uint32_t colours_done = 0;
@@ -415,37 +344,7 @@ class vector_device final : public device {
                 const uint8_t colour = shapes[first].colour;
                 if ((colours_done & (1u << colour)) != 0) continue;
                 colours_done |= 1u << colour;
-                set_colour(cr, colour);
-                pieces.clear();
-                for (size_t k = first; k < end; ++k) {
-                    const shape& s = shapes[k];
-                    if (s.colour != colour) continue;
-                    if (s.text) {
-                        fills.add_text(s.x, s.y, texts.data() + s.begin, s.end - s.begin);
-                    } else {
-                        pieces.push_back({s.begin, s.end});
-                    }
-                }
-                joined.clear();
-                joined_points.clear();
-                join_pieces(points, pieces, joined, joined_points);
-                for (const piece& p : joined) {
-                    // A path of no length has no direction for its caps.
-                    if (p.end - p.begin == 1)
-                        fills.set(joined_points[p.begin].x, joined_points[p.begin].y);
-                }
-                if (fills.add_runs(cr)) cairo_fill(cr);
-                bool stroked = false;
-                for (const piece& p : joined) {
-                    const point* v = &joined_points[p.begin];
-                    if (p.end - p.begin == 1) continue;
-                    cairo_move_to(cr, v[0].x + 0.5, v[0].y + 0.5);
-                    for (size_t k = 1; k < p.end - p.begin; ++k) {
-                        cairo_line_to(cr, v[k].x + 0.5, v[k].y + 0.5);
-                    }
-                    stroked = true;
-                }
-                if (stroked) cairo_stroke(cr);
+                draw_colour(cr, colour, first, end, work);
             }
             i = end;
         }
@@ -458,6 +357,68 @@ class vector_device final : public device {
         if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
         if (format == vector_format::eps) date_eps(file);
         return {};
+    }
+
+    static void set_pdf_metadata(cairo_surface_t* surface) {
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
+        std::tm when;
+        if (source_date(when)) {
+            char date[32];
+            std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
+        }
+    }
+
+    // The page in colour 0, and the pen every stroke is drawn with.
+    static void start_page(cairo_t* cr) {
+        set_colour(cr, 0);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        // Right-angled turns are square, as the pixels of a corner are;
+        // sharper ones bevelled, where a mitre would reach beyond the
+        // pixels. Mitres also cost cairo the least when it works out what
+        // a stroke covers: on bench/vector.sh's plot its PDF writing takes
+        // 0.37 s with them, 0.47 s with round joins.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, 1.5);
+    }
+
+    // The shapes of colour among shapes[first, end) of one layer: the texts
+    // and lone pixels as one fill, then the joined paths as one stroke.
+    void draw_colour(cairo_t* cr, uint8_t colour, size_t first, size_t end,
+                     colour_work& work) const {
+        set_colour(cr, colour);
+        work.pieces.clear();
+        for (size_t k = first; k < end; ++k) {
+            const shape& s = shapes[k];
+            if (s.colour != colour) continue;
+            if (s.text) {
+                work.fills.add_text(s.x, s.y, texts.data() + s.begin, s.end - s.begin);
+            } else {
+                work.pieces.push_back({s.begin, s.end});
+            }
+        }
+        work.joined.clear();
+        work.joined_points.clear();
+        join_pieces(points, work.pieces, work.joined, work.joined_points);
+        for (const piece& p : work.joined) {
+            // A path of no length has no direction for its caps.
+            if (p.end - p.begin == 1)
+                work.fills.set(work.joined_points[p.begin].x, work.joined_points[p.begin].y);
+        }
+        if (work.fills.add_runs(cr)) cairo_fill(cr);
+        bool stroked = false;
+        for (const piece& p : work.joined) {
+            const point* v = &work.joined_points[p.begin];
+            if (p.end - p.begin == 1) continue;
+            cairo_move_to(cr, v[0].x + 0.5, v[0].y + 0.5);
+            for (size_t k = 1; k < p.end - p.begin; ++k) {
+                cairo_line_to(cr, v[k].x + 0.5, v[k].y + 0.5);
+            }
+            stroked = true;
+        }
+        if (stroked) cairo_stroke(cr);
     }
 
     // cairo dates an EPS file by the clock; under SOURCE_DATE_EPOCH the date

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string_view>
 
-#include "gfx/font8x8.h"
-#include "gfx/state.h"
+#include "gfx/raster/font8x8.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
 namespace {
@@ -73,6 +73,10 @@ void draw_text(int64_t x, int64_t y, const char* text, size_t length) {
 
 }  // namespace
 }  // namespace gfx
+
+void settextstyle(int16_t, int16_t, int16_t) {
+    // DEFAULT_FONT, HORIZ_DIR, size 1 is the only style there is.
+}
 
 void outtext(const char* text) {
     using gfx::state;

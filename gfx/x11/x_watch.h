@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "core/result.h"
+
 namespace gfx {
 
 // Loads libX11 (the library SDL uses) and sets the process-wide error
-// handlers. Call before SDL connects to an X display. False, with reason set,
-// when libX11 cannot be loaded.
-bool x_watch_begin(std::string& reason);
+// handlers. Call before SDL connects to an X display. A failure when libX11
+// cannot be loaded.
+result x_watch_begin();
 
 // From now on a lost connection to display (an X Display*) no longer ends the
 // process, and a request on window that fails because the window is gone

@@ -1,8 +1,12 @@
+// The framebuffer and the drawing state: the viewport, its clip box and the
+// current colour.
 #include <algorithm>
 
-#include "gfx/state.h"
+#include "gfx/raster/state.h"
 
 namespace gfx {
+
+graph_state state;
 
 void update_clip() {
     clip_box box{0, 0, int64_t{state.width} - 1, int64_t{state.height} - 1};
@@ -23,3 +27,13 @@ framebuffer graph_framebuffer() {
     if (state.width == 0) return {};
     return {state.width, state.height, state.pixels.data()};
 }
+
+void getviewsettings(viewporttype* view) {
+    if (view != nullptr) *view = gfx::state.view;
+}
+
+void setcolor(int16_t color) {
+    gfx::state.color = static_cast<uint8_t>(color & 15);  // two's complement: -1 gives 15
+}
+
+int16_t getcolor() { return gfx::state.color; }

@@ -16,7 +16,6 @@
 // wait report the loss.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -32,9 +31,9 @@
 
 #include "gfx/device.h"
 #include "gfx/loaded_library.h"
-#include "gfx/state.h"
-#include "gfx/x_probe.h"
-#include "gfx/x_watch.h"
+#include "gfx/raster/state.h"
+#include "gfx/x11/x_probe.h"
+#include "gfx/x11/x_watch.h"
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -101,19 +100,11 @@ class sdl_call_guard {
 HZ_SDL_FUNCTIONS(HZ_SDL_POINTER)
 #undef HZ_SDL_POINTER
 
-// The name of a function the library at handle lacks, or nullptr.
-const char* look_up_sdl(void* handle) {
-#define HZ_SDL_LOOK_UP(name)                                       \
-    name = reinterpret_cast<decltype(name)>(dlsym(handle, #name)); \
-    if (name == nullptr) return #name;
-    HZ_SDL_FUNCTIONS(HZ_SDL_LOOK_UP)
-#undef HZ_SDL_LOOK_UP
-    return nullptr;
-}
+#define HZ_SDL_ENTRY(name) needed<name>(#name),
+const library_function sdl_functions[] = {HZ_SDL_FUNCTIONS(HZ_SDL_ENTRY)};
+#undef HZ_SDL_ENTRY
 
-loaded_library sdl_library{"libSDL2-2.0.so.0", "SDL2 (Debian: libsdl2-2.0-0)", look_up_sdl};
-
-bool load_sdl(std::string& reason) { return load(sdl_library, reason); }
+loaded_library sdl_library{"libSDL2-2.0.so.0", "SDL2 (Debian: libsdl2-2.0-0)", sdl_functions};
 
 // How long the final wait sleeps on standard input before it looks at the
 // window's events again.
@@ -208,7 +199,7 @@ struct window_device final : device {
         : source(source), title("hzplot - " + source), shown_title(title) {}
     ~window_device() override { close(); }
 
-    bool open(const framebuffer& pixels, std::string& error) override {
+    result open(const framebuffer& pixels) override {
         const sdl_call_guard guard;
         shown = pixels;
         // Once SDL runs, a closed descriptor 0 may be reused for its display
@@ -217,10 +208,9 @@ struct window_device final : device {
         std::string reason;
         if (!start_video(reason) || !create_window(reason)) {
             close();
-            error = "cannot open a window: " + reason;
-            return false;
+            return failure("cannot open a window: " + reason);
         }
-        return true;
+        return success();
     }
 
     void present(const framebuffer& pixels) override {
@@ -231,38 +221,32 @@ struct window_device final : device {
         if (upload()) render();
     }
 
-    bool complete(const framebuffer&, std::string& error) override {
+    result complete(const framebuffer&) override {
         if (lost()) {
             loss_reported = true;
-            error = loss_message();
-            return false;
+            return failure(loss_message());
         }
-        if (show_error.empty()) return true;
-        error = show_error;
-        return false;
+        if (show_error.empty()) return success();
+        return failure(show_error);
     }
 
-    bool wait(std::string& error) override {
+    result wait() override {
         if (lost()) {
-            if (loss_reported) return true;  // complete has said it
-            error = loss_message();
-            return false;
+            if (loss_reported) return success();  // complete has said it
+            return failure(loss_message());
         }
-        if (!has_input) return true;  // getchar would meet the end at once
+        if (!has_input) return success();  // getchar would meet the end at once
         while (!end_asked) {
             if (input_ready(event_look_ms)) {
                 std::getchar();
-                return true;
+                return success();
             }
             const sdl_call_guard guard;
             const bool redraw = handle_events();
-            if (lost()) {
-                error = loss_message();
-                return false;
-            }
+            if (lost()) return failure(loss_message());
             if (redraw && texture != nullptr) render();
         }
-        return true;
+        return success();
     }
 
     void close() override {
@@ -293,7 +277,10 @@ struct window_device final : device {
 
     // Starts SDL's video on the first driver that works.
     bool start_video(std::string& reason) {
-        if (!load_sdl(reason)) return false;
+        if (result loaded = load(sdl_library); !loaded.ok()) {
+            reason = std::move(loaded.message);
+            return false;
+        }
         sdl_used = true;
         // Ctrl-C and kill keep their usual effect instead of becoming window events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -320,11 +307,21 @@ struct window_device final : device {
     }
 
     // Whether SDL may connect to the X display: it answers, and a loss of the
-    // connection will not end the process.
+    // connection will not end the process. Where no server listens, SDL is
+    // left to try, and reason is the probe's, which says more than SDL's own
+    // should SDL fail.
     static bool x11_ready(std::string& reason) {
-        if (probe_x_display(std::getenv("DISPLAY"), reason) == x_answer::silent) return false;
-        reason.clear();
-        return x_watch_begin(reason);
+        std::string probed;
+        if (probe_x_display(std::getenv("DISPLAY"), probed) == x_answer::silent) {
+            reason = std::move(probed);
+            return false;
+        }
+        if (result watching = x_watch_begin(); !watching.ok()) {
+            reason = std::move(watching.message);
+            return false;
+        }
+        reason = std::move(probed);
+        return true;
     }
 
     bool create_window(std::string& reason) {
@@ -503,9 +500,10 @@ struct window_device final : device {
     void save_picture() {
         const std::string path = image_name_for(source);
         std::unique_ptr<device> image = make_png_device(path);
-        std::string error;
-        if (!image->open(shown, error) || !image->complete(shown, error)) {
-            note(error + "; the picture was not saved");
+        result saved = image->open(shown);
+        if (saved.ok()) saved = image->complete(shown);
+        if (!saved.ok()) {
+            note(saved.message + "; the picture was not saved");
         } else {
             note("plot written to " + path);
         }

@@ -7,11 +7,8 @@
 
 namespace gfx {
 
-// "screen", the VGA colours on black, and "paper", for print on white.
-extern const uint32_t (&screen_palette)[16];
-extern const uint32_t (&paper_palette)[16];
-
-// Makes palette_rgb the palette setting names (nullptr: "screen"); false,
+// Makes palette_rgb the palette setting names: "screen", the VGA colours on
+// black (also for nullptr), or "paper", for print on white; false,
 // changing nothing, when it names none.
 bool select_palette(const char* setting);
 

@@ -1,5 +1,5 @@
 // The module state behind the free functions of graphics.h: one instance,
-// defined in state.cpp.
+// defined in framebuffer.cpp.
 #pragma once
 
 #include <sys/types.h>
@@ -24,8 +24,8 @@ struct clip_box {
     int64_t left, top, right, bottom;
 };
 
-// A file no image may be written over, as graph_keep_file was told of it.
-struct kept_file {
+// A file no image may be written over, as graph_protect_file was told of it.
+struct protected_file {
     std::string path;  // as given, for messages
     std::string what;  // what it is: "horizon file", "listing"
     dev_t device;
@@ -51,14 +51,15 @@ struct alignas(64) graph_state {
     std::optional<std::string> bad_screen;    // HZPLOT_SCREEN value the last initgraph rejected
     std::optional<std::string> bad_palette;   // HZPLOT_PALETTE value the last initgraph rejected
     std::string source;                       // the name given to graph_set_source
-    std::vector<kept_file> kept_files;        // given to graph_keep_file; no image goes there
-    std::unique_ptr<device> active;           // the device chosen by initgraph, null while closed
-    device* told = nullptr;                   // active, if it wants_drawing; else null
-    std::string output_path;                  // the image file of that device, empty if none
-    std::string device_error;                 // why the last graph_complete failed
-    std::string open_error;                   // why the last initgraph's device did not open
-    uint32_t drawing_calls = 0;               // drawing calls since the clock was last read
+    std::vector<protected_file> protected_files;  // given to graph_protect_file
+    std::unique_ptr<device> active;  // the device chosen by initgraph, null while closed
+    device* told = nullptr;          // active, if it wants_drawing; else null
+    std::string output_path;         // the image file of that device, empty if none
+    std::string open_error;          // why the last initgraph's device did not open
+    uint32_t drawing_calls = 0;      // drawing calls since the clock was last read
     std::chrono::steady_clock::time_point next_present;  // when the view is due for an update
+    // The clock present_if_due reads: steady_clock::now, or a test's own.
+    std::chrono::steady_clock::time_point (*clock)() = std::chrono::steady_clock::now;
     std::optional<graph_readout> readout;  // given to graph_set_readout, for the window's title
     void (*note)(const char*) = nullptr;   // given to graph_set_note
 };

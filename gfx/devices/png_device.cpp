@@ -1,5 +1,6 @@
 // The image device: the framebuffer goes to a palette PNG when the plot is
-// complete. Nothing that varies between runs (no time chunk) is written, so the
+// complete. libpng leaves a failed write by longjmp, which goes no further
+// than encode below. Nothing that varies between runs (no time chunk) is written, so the
 // same pixels always give the same bytes.
 #include <png.h>
 #include <zlib.h>
@@ -9,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/image_file.h"
+#include "gfx/devices/image_file.h"
 
 namespace gfx {
 namespace {

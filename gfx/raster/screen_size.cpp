@@ -1,4 +1,4 @@
-#include "gfx/screen_size.h"
+#include "gfx/raster/screen_size.h"
 
 namespace gfx {
 namespace {

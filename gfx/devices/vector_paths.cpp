@@ -1,4 +1,4 @@
-#include "gfx/vector_paths.h"
+#include "gfx/devices/vector_paths.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,15 +1,13 @@
 // The window device of a program built without SDL2: it never opens.
-#include <cstdio>
-
 #include "gfx/device.h"
 
 namespace gfx {
 namespace {
 
 struct window_unavailable final : device {
-    bool open(const framebuffer&, std::string& error) override {
-        error = "cannot open a window: hzplot was built without the window device (no SDL2)";
-        return false;
+    result open(const framebuffer&) override {
+        return failure(
+            "cannot open a window: hzplot was built without the window device (no SDL2)");
     }
 };
 

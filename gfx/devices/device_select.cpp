@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "gfx/device.h"
-#include "gfx/state.h"
-#include "gfx/x_probe.h"
+#include "gfx/raster/state.h"
+#include "gfx/x11/x_probe.h"
 
 namespace gfx {
 
@@ -34,21 +34,18 @@ bool display_named() {
 struct auto_device final : device {
     explicit auto_device(std::string source) : source(std::move(source)) {}
 
-    bool open(const framebuffer& pixels, std::string& error) override {
+    result open(const framebuffer& pixels) override {
         if (display_named()) {
             chosen = make_window_device(source);
-            std::string window_error;
-            if (chosen->open(pixels, window_error)) return true;
+            if (chosen->open(pixels).ok()) return success();
             if (!x_silence().empty()) note("no window: " + x_silence());
         }
         chosen = make_png_device(image_name_for(source));
-        return chosen->open(pixels, error);
+        return chosen->open(pixels);
     }
     void present(const framebuffer& pixels) override { chosen->present(pixels); }
-    bool complete(const framebuffer& pixels, std::string& error) override {
-        return chosen->complete(pixels, error);
-    }
-    bool wait(std::string& error) override { return chosen->wait(error); }
+    result complete(const framebuffer& pixels) override { return chosen->complete(pixels); }
+    result wait() override { return chosen->wait(); }
     void close() override { chosen->close(); }
     std::string output_path() const override { return chosen->output_path(); }
     bool watches_drawing() const override { return chosen->watches_drawing(); }

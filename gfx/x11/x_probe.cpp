@@ -1,4 +1,4 @@
-#include "gfx/x_probe.h"
+#include "gfx/x11/x_probe.h"
 
 #include <netdb.h>
 #include <poll.h>

@@ -1,0 +1,119 @@
+#include "gfx/devices/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/raster/state.h"
+
+namespace gfx {
+namespace {
+
+// Writes the image into file with write and closes it; "" or why it failed.
+std::string write_and_close(FILE* file, const image_writer& write) {
+    std::string reason = write(file);
+    errno = 0;
+    if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
+    return reason;
+}
+
+// Writes the image to path itself; "" or why it failed.
+std::string write_in_place(const std::string& path, const image_writer& write) {
+    errno = 0;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::strerror(errno != 0 ? errno : EIO);
+    return write_and_close(file, write);
+}
+
+// Writes the image to a new file beside path and renames it to path; "" or
+// why it failed, and then nothing is left of the new file.
+std::string write_and_rename(const std::string& path, const image_writer& write) {
+    // A file that could not be opened for writing in place is not replaced.
+    errno = 0;
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        errno = 0;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
+    errno = 0;
+    FILE* file = ::fdopen(fd, "wb");
+    std::string reason;
+    if (file == nullptr) {
+        reason = std::strerror(errno != 0 ? errno : ENOMEM);
+        ::close(fd);
+    } else {
+        reason = write_and_close(file, write);
+    }
+    errno = 0;
+    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    if (!reason.empty()) ::unlink(temporary.c_str());
+    return reason;
+}
+
+struct image_file_device final : device {
+    image_file_device(std::string path, raster_encoder encode)
+        : path(std::move(path)), encode(encode) {}
+
+    result open(const framebuffer&) override {
+        std::string conflict = protected_file_conflict(path);
+        return conflict.empty() ? success() : failure(std::move(conflict));
+    }
+
+    result complete(const framebuffer& pixels) override {
+        return write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
+    }
+    std::string output_path() const override { return path; }
+    bool watches_drawing() const override { return false; }
+
+    std::string path;       // where complete writes the image
+    raster_encoder encode;  // what it writes there
+};
+
+}  // namespace
+
+result write_image_file(const std::string& path, const image_writer& write) {
+    struct stat info;
+    const bool in_place = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::string reason =
+        in_place ? write_in_place(path, write) : write_and_rename(path, write);
+    if (reason.empty()) return success();
+    return failure("cannot write the image \"" + path + "\": " + reason);
+}
+
+std::string protected_file_conflict(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return {};  // a new file is nobody's
+    for (const protected_file& file : state.protected_files) {
+        if (file.device == info.st_dev && file.inode == info.st_ino)
+            return "the image \"" + path + "\" would overwrite the " + file.what + " \"" +
+                   file.path + "\"";
+    }
+    return {};
+}
+
+std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder encode) {
+    return std::make_unique<image_file_device>(std::move(path), encode);
+}
+
+}  // namespace gfx
+
+void graph_protect_file(const char* path, const char* what) {
+    if (path == nullptr) {
+        gfx::state.protected_files.clear();
+        return;
+    }
+    struct stat info;
+    if (::stat(path, &info) != 0) return;
+    gfx::state.protected_files.push_back(
+        {path, what != nullptr ? what : "file", info.st_dev, info.st_ino});
+}

@@ -1,7 +1,0 @@
-#include "gfx/state.h"
-
-namespace gfx {
-
-graph_state state;
-
-}  // namespace gfx

@@ -14,6 +14,11 @@
 //  3. The graphics codes of gfx/graphics.h (grOk, grInvalidDriver ...), the
 //     old-style interface that initgraph and graphresult keep; nothing else
 //     uses them.
+//
+// Inside the parallel reading, a thread converting ahead of the run that meets
+// a floating-point event or fills its listing buffer throws (fp_ahead_event,
+// listing_full) to hand its block back to the reading one by one. That is not
+// a failure, and it never leaves app/pipeline.cpp.
 #pragma once
 
 #include <string>

@@ -205,10 +205,11 @@ struct window_device final : device {
         // Once SDL runs, a closed descriptor 0 may be reused for its display
         // connection: whether there is a standard input is decided now.
         has_input = fcntl(STDIN_FILENO, F_GETFD) != -1;
-        std::string reason;
-        if (!start_video(reason) || !create_window(reason)) {
+        result started = start_video();
+        if (started.ok()) started = create_window();
+        if (!started.ok()) {
             close();
-            return failure("cannot open a window: " + reason);
+            return failure("cannot open a window: " + started.message);
         }
         return success();
     }
@@ -276,11 +277,8 @@ struct window_device final : device {
     std::string output_path() const override { return {}; }
 
     // Starts SDL's video on the first driver that works.
-    bool start_video(std::string& reason) {
-        if (result loaded = load(sdl_library); !loaded.ok()) {
-            reason = std::move(loaded.message);
-            return false;
-        }
+    result start_video() {
+        if (result loaded = load(sdl_library); !loaded.ok()) return loaded;
         sdl_used = true;
         // Ctrl-C and kill keep their usual effect instead of becoming window events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -289,71 +287,51 @@ struct window_device final : device {
         // much address space and, short of it, can crash the process.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const std::vector<const char*> drivers = video_drivers();
-        if (drivers.empty()) {
-            reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-            return false;
-        }
+        if (drivers.empty())
+            return failure("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        std::string reasons;
         for (const char* driver : drivers) {
             if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
             const bool on_x = driver != nullptr && std::strcmp(driver, "x11") == 0;
-            std::string failure;
-            if ((!on_x || x11_ready(failure)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-                return true;
-            if (failure.empty()) failure = SDL_GetError();
-            if (!reason.empty()) reason += "; ";
-            reason += failure;
+            probe_reason.clear();
+            result ready = on_x ? x11_ready() : success();
+            if (ready.ok() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return success();
+            if (ready.ok()) ready = failure(probe_reason.empty() ? SDL_GetError() : probe_reason);
+            if (!reasons.empty()) reasons += "; ";
+            reasons += ready.message;
         }
-        return false;
+        return failure(reasons);
     }
 
     // Whether SDL may connect to the X display: it answers, and a loss of the
     // connection will not end the process. Where no server listens, SDL is
-    // left to try, and reason is the probe's, which says more than SDL's own
-    // should SDL fail.
-    static bool x11_ready(std::string& reason) {
-        std::string probed;
-        if (probe_x_display(std::getenv("DISPLAY"), probed) == x_answer::silent) {
-            reason = std::move(probed);
-            return false;
-        }
-        if (result watching = x_watch_begin(); !watching.ok()) {
-            reason = std::move(watching.message);
-            return false;
-        }
-        reason = std::move(probed);
-        return true;
+    // left to try, and probe_reason keeps the probe's reason, which says more
+    // than SDL's own should SDL fail.
+    result x11_ready() {
+        if (probe_x_display(std::getenv("DISPLAY"), probe_reason) == x_answer::silent)
+            return failure(probe_reason);
+        return x_watch_begin();
     }
 
-    bool create_window(std::string& reason) {
+    result create_window() {
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-            reason = std::string("no display size: ") + SDL_GetError();
-            return false;
-        }
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            return failure(std::string("no display size: ") + SDL_GetError());
         const placement size = fit(shown.width, shown.height, usable.w, usable.h);
         window =
             SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                              SDL_WINDOWPOS_CENTERED_DISPLAY(0), std::max(1, size.width),
                              std::max(1, size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) {
-            reason = SDL_GetError();
-            return false;
-        }
+        if (window == nullptr) return failure(SDL_GetError());
         // SDL's own software renderer: a picture this small needs no GPU, and
         // it works alike on every X server, remote ones included.
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer == nullptr) {
-            reason = std::string("no renderer: ") + SDL_GetError();
-            return false;
-        }
-        if (!create_texture(reason)) return false;
+        if (renderer == nullptr) return failure(std::string("no renderer: ") + SDL_GetError());
+        if (result made = create_texture(); !made.ok()) return made;
         SDL_ShowWindow(window);
         watch_x_window();
-        if (!upload() || !render()) {
-            reason = lost() ? loss_reason : show_error;
-            return false;
-        }
-        return true;
+        if (!upload() || !render()) return failure(lost() ? loss_reason : show_error);
+        return success();
     }
 
     // On X: a lost connection ends the window, not the process, and the
@@ -369,19 +347,15 @@ struct window_device final : device {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 
-    bool create_texture(std::string& reason) {
+    result create_texture() {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     shown.width, shown.height);
-        if (texture == nullptr) {
-            reason = std::string("no texture of the screen's size: ") + SDL_GetError();
-            return false;
-        }
+        if (texture == nullptr)
+            return failure(std::string("no texture of the screen's size: ") + SDL_GetError());
         // Crisp pixels at every magnification.
-        if (SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
-            reason = std::string("no nearest-pixel scaling: ") + SDL_GetError();
-            return false;
-        }
-        return true;
+        if (SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0)
+            return failure(std::string("no nearest-pixel scaling: ") + SDL_GetError());
+        return success();
     }
 
     // Copies the framebuffer into the texture as RGB.
@@ -461,9 +435,8 @@ struct window_device final : device {
                 case SDL_RENDER_DEVICE_RESET:  // the texture is gone
                     SDL_DestroyTexture(texture);
                     texture = nullptr;
-                    if (std::string reason; !create_texture(reason) && show_error.empty()) {
-                        show_error = "cannot show the plot in the window: " + reason;
-                    }
+                    if (result made = create_texture(); !made.ok() && show_error.empty())
+                        show_error = "cannot show the plot in the window: " + made.message;
                     redraw = texture != nullptr && upload();
                     break;
                 case SDL_RENDER_TARGETS_RESET:
@@ -538,6 +511,7 @@ struct window_device final : device {
     bool loss_reported = false;  // complete has said that the window was lost
     std::string show_error;      // the first failure to show the plot, if any
     std::string loss_reason;     // why the window is gone; empty while it is there
+    std::string probe_reason;    // the X probe's reason when no server listened, for SDL's failure
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
 
 struct canvas {
     cairo_surface_t* surface;
@@ -53,6 +54,31 @@ void date_eps(std::string& file, int64_t stamp) {
     char date[40];
     std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &when);
     file.replace(at + key.size(), line_end - at - key.size(), date);
+}
+
+// cairo names an SVG file's surfaces by a count kept for the whole process:
+// they are numbered again from 1 in order of appearance.
+void renumber_svg_surfaces(std::string& file) {
+    const std::string key = "surface";
+    std::map<std::string, std::string> numbers;
+    std::string out;
+    out.reserve(file.size());
+    size_t done = 0;
+    for (size_t at = file.find(key); at != std::string::npos; at = file.find(key, at)) {
+        size_t end = at + key.size();
+        while (end < file.size() && file[end] >= '0' && file[end] <= '9') ++end;
+        if (end == at + key.size()) {
+            at = end;
+            continue;
+        }
+        const std::string number = file.substr(at + key.size(), end - at - key.size());
+        auto [entry, added] = numbers.try_emplace(number, std::to_string(numbers.size() + 1));
+        out.append(file, done, at + key.size() - done);
+        out += entry->second;
+        done = at = end;
+    }
+    out.append(file, done, std::string::npos);
+    file.swap(out);
 }
 
 const char* zero_ended(canvas* c, std::string_view text) {
@@ -113,8 +139,12 @@ std::string canvas_close(canvas* c) {
     cairo_surface_finish(c->surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(c->surface);
     cairo_surface_destroy(c->surface);
-    if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::eps)
+    if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::eps) {
         date_eps(*c->out, c->stamp);
+    }
+    if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::svg) {
+        renumber_svg_surfaces(*c->out);
+    }
     delete c;
     return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
 }

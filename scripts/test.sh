@@ -52,7 +52,7 @@ run_suite() {
 
 step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
-  libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
+  libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils fonts-dejavu-core \
   ghostscript groff-base
 unset DISPLAY WAYLAND_DISPLAY
 step="building the program and its tests"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "report/canvas.h"
@@ -34,8 +33,13 @@ struct figure {
     data_end ends[3];
     std::vector<connector> shifts;
     // The starts of the connectors kept, by the square of the depth panel,
-    // as wide as the connectors' spacing, that holds them.
-    std::unordered_map<uint64_t, std::vector<page_point>> shift_cells;
+    // as wide as the connectors' spacing, that holds them, row by row.
+    std::vector<std::vector<page_point>> shift_cells;
+    int shift_columns = 1;
+    // Page points per data unit: along distance, and down each
+    // representation's panel.
+    double x_scale = 0;
+    double v_scales[3] = {};
     std::string caption;
     int64_t stamp = 0;
 };

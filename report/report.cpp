@@ -61,9 +61,12 @@ const panel& panel_of(const figure& f, representation which) {
     return which == representation::time ? f.layout.time : f.layout.depth;
 }
 
-page_point to_page(const figure& f, const panel& p, double x, double v) {
-    return {p.x + (x - f.layout.lo) * (p.width / (f.layout.hi - f.layout.lo)),
-            p.y + v * (p.height / p.v_max)};
+page_point to_page(const figure& f, const panel& p, double v_scale, double x, double v) {
+    return {p.x + (x - f.layout.lo) * f.x_scale, p.y + v * v_scale};
+}
+
+bool within(page_point a, double left, double top, double right, double bottom) {
+    return a.x >= left && a.x <= right && a.y >= top && a.y <= bottom;
 }
 
 // Data beyond this is off any page, and mapping it could overflow.
@@ -93,6 +96,15 @@ result report_begin(const report_settings& settings, const report_extents& exten
     const std::string status = canvas_close(measure);
     if (r.ok() && !status.empty())
         r = failure("cannot measure the report figure's text: " + status);
+    f->x_scale = f->layout.depth.shown ? f->layout.depth.width / (extents.x_max - extents.top_left)
+                                       : f->layout.time.width / (extents.x_max - extents.top_left);
+    if (f->layout.time.shown) f->v_scales[0] = f->layout.time.height / f->layout.time.v_max;
+    if (f->layout.depth.shown) {
+        f->v_scales[1] = f->v_scales[2] = f->layout.depth.height / f->layout.depth.v_max;
+        f->shift_columns = static_cast<int>(f->layout.depth.width / shift_spacing) + 1;
+        f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
+                              (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
+    }
     current = r.ok() ? std::move(f) : nullptr;
     return r;
 }
@@ -112,12 +124,16 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     last = {x2, v2, true};
     if (!(usable(x1) && usable(v1) && usable(x2) && usable(v2))) return paths.end();
     const panel& p = panel_of(*f, which);
-    const page_point a = to_page(*f, p, x1, v1), b = to_page(*f, p, x2, v2);
+    const double v_scale = f->v_scales[index];
+    const page_point a = to_page(*f, p, v_scale, x1, v1), b = to_page(*f, p, v_scale, x2, v2);
     // What lies beyond the frame is cut here, a little outside it so that
     // the clip at the frame shows the line's full width up to it.
     const double m = f->settings.line_width + 1;
-    double t0, t1;
-    if (!clip(a, b, p.x - m, p.y - m, p.x + p.width + m, p.y + p.height + m, t0, t1)) {
+    const double left = p.x - m, top = p.y - m, right = p.x + p.width + m,
+                 bottom = p.y + p.height + m;
+    double t0 = 0, t1 = 1;
+    if (!(within(a, left, top, right, bottom) && within(b, left, top, right, bottom)) &&
+        !clip(a, b, left, top, right, bottom, t0, t1)) {
         return paths.end();
     }
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -137,24 +153,22 @@ void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, d
         return;
     }
     const panel& p = f->layout.depth;
-    const page_point from = to_page(*f, p, x_unmigrated, z_unmigrated);
-    const page_point to = to_page(*f, p, x_migrated, z_migrated);
+    const page_point from = to_page(*f, p, f->v_scales[1], x_unmigrated, z_unmigrated);
+    const page_point to = to_page(*f, p, f->v_scales[1], x_migrated, z_migrated);
     if (from.x < p.x || from.x > p.x + p.width || from.y < p.y || from.y > p.y + p.height) return;
-    const auto cell_x = static_cast<int64_t>(std::floor((from.x - p.x) / shift_spacing));
-    const auto cell_y = static_cast<int64_t>(std::floor((from.y - p.y) / shift_spacing));
-    const auto key = [](int64_t x, int64_t y) {
-        return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint64_t>(y & 0xffffffff);
-    };
-    for (int64_t i = cell_x - 1; i <= cell_x + 1; ++i) {
-        for (int64_t k = cell_y - 1; k <= cell_y + 1; ++k) {
-            const auto cell = f->shift_cells.find(key(i, k));
-            if (cell == f->shift_cells.end()) continue;
-            for (const page_point& q : cell->second) {
-                if (std::hypot(q.x - from.x, q.y - from.y) < shift_spacing) return;
+    const int column = static_cast<int>((from.x - p.x) / shift_spacing);
+    const int row = static_cast<int>((from.y - p.y) / shift_spacing);
+    const int rows = static_cast<int>(f->shift_cells.size() / f->shift_columns);
+    for (int i = std::max(column - 1, 0); i <= std::min(column + 1, f->shift_columns - 1); ++i) {
+        for (int k = std::max(row - 1, 0); k <= std::min(row + 1, rows - 1); ++k) {
+            for (const page_point& q :
+                 f->shift_cells[static_cast<size_t>(k) * f->shift_columns + i]) {
+                const double dx = q.x - from.x, dy = q.y - from.y;
+                if (dx * dx + dy * dy < shift_spacing * shift_spacing) return;
             }
         }
     }
-    f->shift_cells[key(cell_x, cell_y)].push_back(from);
+    f->shift_cells[static_cast<size_t>(row) * f->shift_columns + column].push_back(from);
     f->shifts.push_back({from, to});
 }
 

@@ -53,7 +53,7 @@ run_suite() {
 step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
-  ghostscript groff-base libbenchmark-dev clang-format
+  fonts-dejavu-core ghostscript groff-base libbenchmark-dev clang-format
 unset DISPLAY WAYLAND_DISPLAY
 
 # The tree stays as clang-format (.clang-format) lays it out.

@@ -12,6 +12,7 @@ declare -A allowed=(
   [gfx]="gfx core"
   [listing]="listing core"
   [display]="display core gfx"
+  [report]="report core gfx"
   [convert]="convert display listing core gfx"
   [app]="app convert display listing core gfx"
 )

@@ -1,0 +1,203 @@
+#include "report/canvas.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <ctime>
+#include <map>
+
+struct canvas {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    report_format format;
+    int64_t stamp;
+    std::string* out;
+    std::string text;  // the last text drawn or measured, ended by a zero
+};
+
+namespace {
+
+cairo_status_t collect(void* into, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+canvas* make(cairo_surface_t* surface, report_format format, int64_t stamp, std::string* out) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // Unhinted: text measures the same on every surface and at every scale.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    return new canvas{surface, cr, format, stamp, out, {}};
+}
+
+bool utc(int64_t stamp, std::tm& when) {
+    const auto t = static_cast<std::time_t>(stamp);
+    return gmtime_r(&t, &when) != nullptr;
+}
+
+// cairo dates an EPS file by the clock: the stamp replaces it.
+void date_eps(std::string& file, int64_t stamp) {
+    std::tm when;
+    if (!utc(stamp, when)) return;
+    const std::string key = "\n%%CreationDate: ";
+    const size_t at = file.find(key);
+    if (at == std::string::npos) return;
+    const size_t line_end = file.find('\n', at + key.size());
+    if (line_end == std::string::npos) return;
+    char date[40];
+    std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &when);
+    file.replace(at + key.size(), line_end - at - key.size(), date);
+}
+
+// cairo names an SVG file's surfaces by a count kept for the whole process:
+// they are numbered again from 1 in order of appearance.
+void renumber_svg_surfaces(std::string& file) {
+    const std::string key = "surface";
+    std::map<std::string, std::string> numbers;
+    std::string out;
+    out.reserve(file.size());
+    size_t done = 0;
+    for (size_t at = file.find(key); at != std::string::npos; at = file.find(key, at)) {
+        size_t end = at + key.size();
+        while (end < file.size() && file[end] >= '0' && file[end] <= '9') ++end;
+        if (end == at + key.size()) {
+            at = end;
+            continue;
+        }
+        const std::string number = file.substr(at + key.size(), end - at - key.size());
+        auto [entry, added] = numbers.try_emplace(number, std::to_string(numbers.size() + 1));
+        out.append(file, done, at + key.size() - done);
+        out += entry->second;
+        done = at = end;
+    }
+    out.append(file, done, std::string::npos);
+    file.swap(out);
+}
+
+const char* zero_ended(canvas* c, std::string_view text) {
+    c->text.assign(text);
+    return c->text.c_str();
+}
+
+}  // namespace
+
+canvas* canvas_for_measuring() {
+    return make(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), report_format::png, 0, nullptr);
+}
+
+canvas* canvas_for_page(report_format format, double width, double height, int dpi, int64_t stamp,
+                        std::string* out) {
+    cairo_surface_t* surface = nullptr;
+    switch (format) {
+        case report_format::pdf: {
+            surface = cairo_pdf_surface_create_for_stream(collect, out, width, height);
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
+            std::tm when;
+            if (utc(stamp, when)) {
+                char date[32];
+                std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
+                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
+            }
+            break;
+        }
+        case report_format::svg:
+            surface = cairo_svg_surface_create_for_stream(collect, out, width, height);
+            cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
+            break;
+        case report_format::eps:
+            surface = cairo_ps_surface_create_for_stream(collect, out, width, height);
+            cairo_ps_surface_set_eps(surface, 1);
+            break;
+        case report_format::png: {
+            const double scale = dpi / 72.0;
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                 static_cast<int>(std::lround(width * scale)),
+                                                 static_cast<int>(std::lround(height * scale)));
+            canvas* c = make(surface, format, stamp, out);
+            cairo_scale(c->cr, scale, scale);
+            return c;
+        }
+    }
+    return make(surface, format, stamp, out);
+}
+
+std::string canvas_close(canvas* c) {
+    cairo_status_t status = cairo_status(c->cr);
+    if (c->format != report_format::png || c->out == nullptr) cairo_show_page(c->cr);
+    cairo_destroy(c->cr);
+    if (status == CAIRO_STATUS_SUCCESS && c->out != nullptr && c->format == report_format::png) {
+        cairo_surface_flush(c->surface);
+        status = cairo_surface_write_to_png_stream(c->surface, collect, c->out);
+    }
+    cairo_surface_finish(c->surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(c->surface);
+    cairo_surface_destroy(c->surface);
+    if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::eps) {
+        date_eps(*c->out, c->stamp);
+    }
+    if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::svg) {
+        renumber_svg_surfaces(*c->out);
+    }
+    delete c;
+    return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+}
+
+text_size canvas_measure(canvas* c, std::string_view text, double size) {
+    cairo_set_font_size(c->cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(c->cr, zero_ended(c, text), &extents);
+    cairo_font_extents_t font;
+    cairo_font_extents(c->cr, &font);
+    return {extents.x_advance, font.ascent, font.descent};
+}
+
+void canvas_colour(canvas* c, uint32_t rgb) {
+    cairo_set_source_rgb(c->cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
+                         (rgb & 255) / 255.0);
+}
+
+void canvas_paint(canvas* c) { cairo_paint(c->cr); }
+
+void canvas_line_width(canvas* c, double width) { cairo_set_line_width(c->cr, width); }
+
+void canvas_line_style(canvas* c, bool round) {
+    cairo_set_line_join(c->cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(c->cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+void canvas_move_to(canvas* c, double x, double y) { cairo_move_to(c->cr, x, y); }
+
+void canvas_line_to(canvas* c, double x, double y) { cairo_line_to(c->cr, x, y); }
+
+void canvas_rectangle(canvas* c, double x, double y, double width, double height) {
+    cairo_rectangle(c->cr, x, y, width, height);
+}
+
+void canvas_stroke(canvas* c) { cairo_stroke(c->cr); }
+
+void canvas_fill(canvas* c) { cairo_fill(c->cr); }
+
+void canvas_clip(canvas* c, double x, double y, double width, double height) {
+    cairo_save(c->cr);
+    cairo_rectangle(c->cr, x, y, width, height);
+    cairo_clip(c->cr);
+}
+
+void canvas_unclip(canvas* c) { cairo_restore(c->cr); }
+
+void canvas_text(canvas* c, double x, double y, std::string_view text, double size, bool upward) {
+    cairo_set_font_size(c->cr, size);
+    cairo_save(c->cr);
+    cairo_translate(c->cr, x, y);
+    if (upward) cairo_rotate(c->cr, -M_PI / 2);
+    cairo_move_to(c->cr, 0, 0);
+    cairo_show_text(c->cr, zero_ended(c, text));
+    cairo_restore(c->cr);
+}

@@ -1,0 +1,222 @@
+// The report figure's stream: the state between report_begin and
+// report_finish, and the segments and connectors as they come.
+#include "report/report.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "report/figure.h"
+#include "report/write_file.h"
+
+namespace {
+
+std::unique_ptr<figure> current;  // the figure being made, between report_begin and report_finish
+
+// Connectors stand at least 3 mm apart.
+constexpr double shift_spacing = 72 * 3 / 25.4;
+
+// cairo and the layout's arithmetic run with floating-point flags of their
+// own; the caller's are put back as they were.
+class held_flags {
+   public:
+    held_flags() { std::feholdexcept(&saved); }
+    ~held_flags() { std::fesetenv(&saved); }
+
+   private:
+    std::fenv_t saved;
+};
+
+// Clips the segment from a to b to the rectangle; false when nothing is left.
+// t0 and t1 give what is left as parts of the way from a to b.
+bool clip(page_point a, page_point b, double left, double top, double right, double bottom,
+          double& t0, double& t1) {
+    t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    for (int i = 0; i < 4; ++i) {
+        // A segment this close to parallel to an edge is taken as parallel,
+        // so that no quotient can overflow.
+        if (std::fabs(p[i]) < 1e-200) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return true;
+}
+
+// The panel a representation is drawn in.
+const panel& panel_of(const figure& f, representation which) {
+    return which == representation::time ? f.layout.time : f.layout.depth;
+}
+
+page_point to_page(const figure& f, const panel& p, double v_scale, double x, double v) {
+    return {p.x + (x - f.layout.lo) * f.x_scale, p.y + v * v_scale};
+}
+
+bool within(page_point a, double left, double top, double right, double bottom) {
+    return a.x >= left && a.x <= right && a.y >= top && a.y <= bottom;
+}
+
+// Data beyond this is off any page, and mapping it could overflow.
+bool usable(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
+
+// A number for the caption: as short as the float it was read as, or as
+// the double it is.
+std::string number_text(double v) {
+    char text[64];
+    const float f = static_cast<float>(v);
+    const auto end = static_cast<double>(f) == v
+                         ? std::to_chars(text, text + sizeof text, std::fabs(f))
+                         : std::to_chars(text, text + sizeof text, std::fabs(v));
+    return std::string(text, end.ptr);
+}
+
+}  // namespace
+
+result report_begin(const report_settings& settings, const report_extents& extents,
+                    const report_content& content) {
+    held_flags held;
+    auto f = std::make_unique<figure>();
+    f->settings = settings;
+    f->content = content;
+    canvas* measure = canvas_for_measuring();
+    result r = lay_out(settings, extents, content, measure, f->layout);
+    const std::string status = canvas_close(measure);
+    if (r.ok() && !status.empty())
+        r = failure("cannot measure the report figure's text: " + status);
+    f->x_scale = f->layout.depth.shown ? f->layout.depth.width / (extents.x_max - extents.top_left)
+                                       : f->layout.time.width / (extents.x_max - extents.top_left);
+    if (f->layout.time.shown) f->v_scales[0] = f->layout.time.height / f->layout.time.v_max;
+    if (f->layout.depth.shown) {
+        f->v_scales[1] = f->v_scales[2] = f->layout.depth.height / f->layout.depth.v_max;
+        f->shift_columns = static_cast<int>(f->layout.depth.width / shift_spacing) + 1;
+        f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
+                              (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
+    }
+    current = r.ok() ? std::move(f) : nullptr;
+    return r;
+}
+
+void report_segment(representation which, double x1, double v1, double x2, double v2) {
+    figure* const f = current.get();
+    if (f == nullptr) return;
+    const int index = static_cast<int>(which);
+    if (!(which == representation::time         ? f->content.time
+          : which == representation::unmigrated ? f->content.unmigrated
+                                                : f->content.migrated)) {
+        return;
+    }
+    path_store& paths = f->paths[index];
+    data_end& last = f->ends[index];
+    const bool meets = last.set && x1 == last.x && v1 == last.v;
+    last = {x2, v2, true};
+    if (!(usable(x1) && usable(v1) && usable(x2) && usable(v2))) return paths.end();
+    const panel& p = panel_of(*f, which);
+    const double v_scale = f->v_scales[index];
+    const page_point a = to_page(*f, p, v_scale, x1, v1), b = to_page(*f, p, v_scale, x2, v2);
+    // What lies beyond the frame is cut here, a little outside it so that
+    // the clip at the frame shows the line's full width up to it.
+    const double m = f->settings.line_width + 1;
+    const double left = p.x - m, top = p.y - m, right = p.x + p.width + m,
+                 bottom = p.y + p.height + m;
+    double t0 = 0, t1 = 1;
+    if (!(within(a, left, top, right, bottom) && within(b, left, top, right, bottom)) &&
+        !clip(a, b, left, top, right, bottom, t0, t1)) {
+        return paths.end();
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (!meets || !paths.is_open() || t0 > 0) {
+        paths.start(t0 > 0 ? page_point{a.x + t0 * dx, a.y + t0 * dy} : a);
+    }
+    paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);
+    if (t1 < 1) paths.end();
+}
+
+void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, double z_migrated) {
+    figure* const f = current.get();
+    if (f == nullptr || !f->settings.shifts || !f->content.unmigrated || !f->content.migrated)
+        return;
+    if (!(usable(x_unmigrated) && usable(z_unmigrated) && usable(x_migrated) &&
+          usable(z_migrated))) {
+        return;
+    }
+    const panel& p = f->layout.depth;
+    const page_point from = to_page(*f, p, f->v_scales[1], x_unmigrated, z_unmigrated);
+    const page_point to = to_page(*f, p, f->v_scales[1], x_migrated, z_migrated);
+    if (from.x < p.x || from.x > p.x + p.width || from.y < p.y || from.y > p.y + p.height) return;
+    const int column = static_cast<int>((from.x - p.x) / shift_spacing);
+    const int row = static_cast<int>((from.y - p.y) / shift_spacing);
+    const int rows = static_cast<int>(f->shift_cells.size() / f->shift_columns);
+    for (int i = std::max(column - 1, 0); i <= std::min(column + 1, f->shift_columns - 1); ++i) {
+        for (int k = std::max(row - 1, 0); k <= std::min(row + 1, rows - 1); ++k) {
+            for (const page_point& q :
+                 f->shift_cells[static_cast<size_t>(k) * f->shift_columns + i]) {
+                const double dx = q.x - from.x, dy = q.y - from.y;
+                if (dx * dx + dy * dy < shift_spacing * shift_spacing) return;
+            }
+        }
+    }
+    f->shift_cells[static_cast<size_t>(row) * f->shift_columns + column].push_back(from);
+    f->shifts.push_back({from, to});
+}
+
+void report_caption(const std::string& file_name, double v_zero, double k, int64_t stamp) {
+    figure* const f = current.get();
+    if (f == nullptr) return;
+    const std::string& d = f->settings.distance_unit;
+    const std::string& t = f->settings.time_unit;
+    const bool units = !d.empty() && !t.empty();
+    std::string law = "v = " + std::string(v_zero < 0 ? "\u2212" : "") + number_text(v_zero);
+    if (units) law += " " + d + "/" + t;
+    law += k < 0 ? " \u2212 " : " + ";
+    law += number_text(k);
+    if (units) law += " " + t + "\u207B\u00B9";
+    law += " \u00B7 z";
+    char date[40] = "";
+    const auto when_t = static_cast<std::time_t>(stamp);
+    std::tm when;
+    if (gmtime_r(&when_t, &when) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
+    }
+    f->caption = file_name + "    " + law + "    " + date;
+    f->stamp = stamp;
+}
+
+result report_finish(report_format format, const std::string& path) {
+    std::unique_ptr<figure> f = std::move(current);
+    if (f == nullptr)
+        return failure("cannot write the image \"" + path + "\": no report figure was begun");
+    for (path_store& p : f->paths) p.end();
+    std::string file;
+    {
+        held_flags held;
+        if (format == report_format::png) {
+            const double scale = f->settings.dpi / 72.0;
+            if (f->layout.width * scale > 32767 || f->layout.height * scale > 32767) {
+                return failure("cannot write the image \"" + path + "\": a page of " +
+                               f->settings.size_text + " at " + std::to_string(f->settings.dpi) +
+                               " dpi is more than 32767 pixels across");
+            }
+        }
+        canvas* c = canvas_for_page(format, f->layout.width, f->layout.height, f->settings.dpi,
+                                    f->stamp, &file);
+        draw_figure(*f, c);
+        const std::string status = canvas_close(c);
+        if (!status.empty()) return failure("cannot write the image \"" + path + "\": " + status);
+    }
+    const std::string reason = write_file(path, file);
+    if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+    return success();
+}

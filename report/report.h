@@ -1,0 +1,88 @@
+// The report figure: the horizons drawn from the data on a page of the
+// user's size, with axes, titles, a legend and a caption, as a PDF, SVG, EPS
+// or PNG file.
+//
+// A figure is made in one stream, so that no horizon file sits in memory
+// whole: report_begin lays out the page, report_segment and report_shift are
+// given the converted segments in file order, report_caption the run's
+// details, and report_finish draws and writes the file. Each path is
+// simplified as it comes, within a tolerance no eye can see.
+//
+// Everything that can fail returns a result (core/result.h); the messages
+// name the setting or the file. None of these functions touches the
+// floating-point status flags that the program checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+
+enum class report_format { pdf, svg, eps, png };
+
+enum class report_palette {
+    paper,   // a colour-blind-safe colour per representation on white
+    screen,  // the screen's colours on black
+};
+
+struct report_settings {
+    double width = 453.543307;          // page width in pt (16 cm)
+    double height = 283.464567;         // page height in pt (10 cm)
+    std::string size_text = "16x10cm";  // the page size as the user wrote it, for messages
+    std::string distance_unit;          // "km", or empty for titles without units
+    std::string time_unit;              // "s", or empty
+    int dpi = 300;                      // PNG resolution
+    double line_width = 0.75;           // of the horizons, in pt
+    bool shifts = false;                // connectors from unmigrated to migrated segments
+    report_palette palette = report_palette::paper;
+};
+
+// The parsers of the settings' texts. name is the setting as the user wrote
+// it ("HZPLOT_SIZE", "--size"), for the message; on failure nothing changes.
+result parse_report_size(const char* name, const char* text, report_settings& into);
+result parse_report_units(const char* name, const char* text, report_settings& into);
+result parse_report_dpi(const char* name, const char* text, report_settings& into);
+result parse_report_line_width(const char* name, const char* text, report_settings& into);
+result parse_report_shifts(const char* name, const char* text, report_settings& into);
+result parse_report_palette(const char* name, const char* text, report_settings& into);
+
+// The extents of the data, from the file's extents line.
+struct report_extents {
+    double top_left;  // distance at the left edge
+    double x_max;     // distance at the right edge
+    double z_max;     // depth at the bottom of the depth panel
+    double t_max;     // two-way time at the bottom of the time panel
+};
+
+enum class representation { time, unmigrated, migrated };
+
+// Which representations are drawn: one panel for time, one for depth.
+struct report_content {
+    bool time = false;
+    bool unmigrated = false;
+    bool migrated = false;
+};
+
+// Starts a figure: lays out the page for what is drawn. Fails when the
+// extents leave no room or the page is too small for the labels.
+result report_begin(const report_settings& settings, const report_extents& extents,
+                    const report_content& content);
+
+// A segment of a horizon in data units (v a depth or a two-way time). One
+// that starts exactly where the last of its representation ended carries on
+// its path.
+void report_segment(representation which, double x1, double v1, double x2, double v2);
+
+// A connector from the middle of an unmigrated segment to the middle of its
+// migrated segment; drawn, thinned, only when shifts are on and both depths
+// are drawn.
+void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, double z_migrated);
+
+// The caption's details: the horizon file's name, the velocity law
+// v = v_zero + k z, and the run's date stamp in seconds since 1970 (UTC),
+// which also dates the PDF and EPS file.
+void report_caption(const std::string& file_name, double v_zero, double k, int64_t stamp);
+
+// Draws the figure and writes it to path, through a temporary name in the
+// same directory: the same inputs give the same bytes. Ends the figure.
+result report_finish(report_format format, const std::string& path);

@@ -1,0 +1,52 @@
+// Paths simplified as their points come: a point is left out when the
+// simplified path passes within the tolerance of it, so that a long gently
+// curving horizon keeps the vertices its shape needs and no more.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct page_point {
+    double x, y;
+};
+
+// The simplified paths of one representation, one after another.
+class path_store {
+   public:
+    explicit path_store(double tolerance) : tolerance(tolerance) {}
+
+    // Starts a new path at p, ending the one before.
+    void start(page_point p);
+    // Carries the open path on to p.
+    void add(page_point p);
+    // Ends the open path, if any.
+    void end();
+    bool is_open() const { return open; }
+
+    // The vertices, and where each path begins in them; a path ends where
+    // the next begins, the last at the end.
+    const std::vector<page_point>& vertices() const { return points; }
+    const std::vector<size_t>& starts() const { return path_starts; }
+
+   private:
+    // Whether the directions from the anchor admit the one to d.
+    bool admits(double dx, double dy) const;
+    // Narrows the admitted directions to those passing within the tolerance
+    // of the point at (dx, dy) from the anchor; false when none is left.
+    bool narrow(double dx, double dy, double& rx, double& ry, double& lx, double& ly) const;
+
+    double tolerance;
+    std::vector<page_point> points;
+    std::vector<size_t> path_starts;
+    bool open = false;
+    // The last vertex kept is the anchor; candidate is the last point given,
+    // which ends the line from the anchor unless a later point can.
+    page_point candidate{};
+    bool has_candidate = false;
+    // The directions from the anchor that pass within the tolerance of every
+    // point between it and the candidate: from (rx, ry) counterclockwise to
+    // (lx, ly), less than half a turn; all of them while bounded is false.
+    bool bounded = false;
+    double rx = 0, ry = 0, lx = 0, ly = 0;
+    double reach = 0;  // the farthest of those points from the anchor
+};

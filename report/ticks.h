@@ -1,0 +1,26 @@
+// Axis ticks at nice steps, and their labels.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct axis_ticks {
+    double step = 0;  // between major ticks: 1, 2, 2.5 or 5 times a power of ten
+    long first = 0;   // the major ticks stand at i * step, first <= i <= last
+    long last = -1;
+    int decimals = 0;  // the labels' digits after the point
+    int minor = 0;     // minor intervals in a major step
+
+    long count() const { return last - first + 1; }
+    double value(long i) const { return static_cast<double>(i) * step; }
+};
+
+// The number as a label: decimals digits after the point, the minus sign
+// U+2212 where it is negative, never "−0".
+std::string tick_label(double value, int decimals);
+
+// The major and minor ticks for an axis from lo to hi (lo < hi): the step
+// whose labels number 4 to 8, nearest 6, among those for which fits says the
+// labels do not touch; failing that, the most labels that fit, at least two.
+// count() is 0 when no step fits.
+axis_ticks choose_ticks(double lo, double hi, const std::function<bool(const axis_ticks&)>& fits);

@@ -1,0 +1,260 @@
+// Report figures made through the API, read back with poppler's tools as a
+// reader's programs would read them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "tests/gfx/rgb_image.h"
+#include "tests/report/synthetic.h"
+
+namespace {
+
+struct word {
+    double x0, y0, x1, y1;
+    std::string text;
+};
+
+struct page_words {
+    double width = 0, height = 0;
+    std::vector<word> words;
+};
+
+page_words words_of(const std::string& pdf) {
+    page_words page;
+    const std::string xml = command_output("pdftotext -bbox '" + pdf + "' -");
+    std::smatch m;
+    if (std::regex_search(xml, m,
+                          std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re"))) {
+        page.width = std::stod(m[1]);
+        page.height = std::stod(m[2]);
+    }
+    const std::regex w(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (auto i = std::sregex_iterator(xml.begin(), xml.end(), w); i != std::sregex_iterator();
+         ++i) {
+        const std::smatch& s = *i;
+        page.words.push_back(
+            {std::stod(s[1]), std::stod(s[2]), std::stod(s[3]), std::stod(s[4]), s[5]});
+    }
+    return page;
+}
+
+// The number a label shows, with the minus sign; false when it is no number.
+bool label_value(const std::string& text, double& value) {
+    std::string ascii = text;
+    if (ascii.rfind("\u2212", 0) == 0) ascii = "-" + ascii.substr(3);
+    if (!std::regex_match(ascii, std::regex(R"re(-?[0-9]+(\.[0-9]+)?)re"))) return false;
+    value = std::stod(ascii);
+    return true;
+}
+
+// Whether the values go up in one step of 1, 2, 2.5 or 5 times a power of ten.
+::testing::AssertionResult nice_sequence(const std::vector<double>& values) {
+    if (values.size() < 4 || values.size() > 8) {
+        return ::testing::AssertionFailure() << values.size() << " labels";
+    }
+    const double step = values[1] - values[0];
+    const double mantissa = step / std::pow(10, std::floor(std::log10(step) + 1e-9));
+    bool nice = false;
+    for (double m : {1.0, 2.0, 2.5, 5.0}) nice = nice || std::fabs(mantissa - m) < 1e-6;
+    if (!nice) return ::testing::AssertionFailure() << "step " << step;
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (std::fabs(values[i] - values[i - 1] - step) > 1e-6 * step) {
+            return ::testing::AssertionFailure() << "uneven at " << values[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string text_of(const page_words& page) {
+    std::string all;
+    for (const word& w : page.words) all += w.text + " ";
+    return all;
+}
+
+report_settings km_and_s() {
+    report_settings s;
+    s.distance_unit = "km";
+    s.time_unit = "s";
+    return s;
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+// Every label and title is text on the page, apart from every other; the
+// distance labels stand in true positions, the vertical ones count from 0
+// down, each axis at a nice step.
+TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
+    struct row {
+        const char* name;
+        const char* size;
+        const char* units;
+        report_content content;
+        std::vector<std::string> texts;  // must appear
+        size_t vertical_axes;
+    };
+    const row rows[] = {
+        {"two panels",
+         "16x10cm",
+         "km,s",
+         {true, true, true},
+         {"as picked vertical rays migrated", "Two-way time (s)", "V.E.", "Depth (km)",
+          "Distance (km)",
+          "folds.hor v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC"},
+         2},
+        {"depth, no units, a small page",
+         "9x6cm",
+         nullptr,
+         {false, true, false},
+         {"vertical rays", "V.E.", "Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
+         1},
+        {"time on a tall page",
+         "4x6in",
+         "m,ms",
+         {true, false, false},
+         {"as picked", "Two-way time (ms)", "Distance (m)"},
+         1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        report_settings s;
+        ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", r.size, s).ok());
+        if (r.units != nullptr) {
+            ASSERT_TRUE(parse_report_units("HZPLOT_UNITS", r.units, s).ok());
+        }
+        const std::string pdf = figure_path(std::string(r.name) + ".pdf");
+        const result made = make_folds_figure(s, r.content, report_format::pdf, pdf);
+        ASSERT_TRUE(made.ok()) << made.message;
+        const page_words page = words_of(pdf);
+        ASSERT_NEAR(page.width, s.width, 0.01);
+        ASSERT_NEAR(page.height, s.height, 0.01);
+
+        const std::string all = text_of(page);
+        for (const std::string& t : r.texts) {
+            EXPECT_NE(all.find(t), std::string::npos) << "no \"" << t << "\" in: " << all;
+        }
+        for (size_t i = 0; i < page.words.size(); ++i) {
+            const word& a = page.words[i];
+            EXPECT_TRUE(a.x0 >= 0.5 && a.y0 >= 0.5 && a.x1 <= page.width - 0.5 &&
+                        a.y1 <= page.height - 0.5)
+                << a.text << " reaches the page edge";
+            for (size_t k = i + 1; k < page.words.size(); ++k) {
+                const word& b = page.words[k];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                    << a.text << " overlaps " << b.text;
+            }
+        }
+
+        // The distance labels are the lowest row of numbers above the
+        // distance title; the vertical labels are columns of numbers ending
+        // at one right edge, a panel's going down from 0.
+        double title_top = page.height;
+        for (const word& w : page.words) {
+            if (w.text == "Distance") title_top = w.y0;
+        }
+        std::map<long, std::vector<std::pair<double, double>>> rows_by_y, columns_by_x;
+        for (const word& w : page.words) {
+            double v;
+            if (!label_value(w.text, v) || w.y0 >= title_top) continue;
+            rows_by_y[std::lround(w.y0 * 10)].push_back({w.x0, v});
+            columns_by_x[std::lround(w.x1 * 10)].push_back({w.y0, v});
+        }
+        std::vector<std::pair<double, double>> distance = rows_by_y.rbegin()->second;
+        std::sort(distance.begin(), distance.end());
+        std::vector<double> values;
+        for (auto& [x, v] : distance) values.push_back(v);
+        EXPECT_TRUE(nice_sequence(values));
+        EXPECT_GE(values.front(), synthetic_extents.top_left);
+        EXPECT_LE(values.back(), synthetic_extents.x_max);
+
+        size_t vertical = 0;
+        for (auto& [x, column] : columns_by_x) {
+            if (column.size() < 3) continue;
+            std::sort(column.begin(), column.end());
+            std::vector<std::vector<double>> panels;
+            for (auto& [y, v] : column) {
+                if (panels.empty() || v <= panels.back().back()) panels.emplace_back();
+                panels.back().push_back(v);
+            }
+            for (const std::vector<double>& down : panels) {
+                ++vertical;
+                EXPECT_EQ(down.front(), 0);
+                EXPECT_TRUE(nice_sequence(down));
+            }
+        }
+        EXPECT_EQ(vertical, r.vertical_axes);
+    }
+}
+
+TEST(report_figure, pdf_embeds_dejavu_sans_on_a_page_of_the_size_asked) {
+    const std::pair<const char*, const char*> sizes[] = {
+        {"16x10cm", "Page size:       453.543 x 283.465 pts"},
+        {"160x100mm", "Page size:       453.543 x 283.465 pts"},
+        {"6x4in", "Page size:       432 x 288 pts"},
+        {"500x300pt", "Page size:       500 x 300 pts"},
+    };
+    for (auto [size, expected] : sizes) {
+        report_settings s = km_and_s();
+        ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", size, s).ok());
+        const std::string pdf = figure_path("size.pdf");
+        ASSERT_TRUE(make_folds_figure(s, {false, true, false}, report_format::pdf, pdf).ok());
+        EXPECT_NE(command_output("pdfinfo '" + pdf + "'").find(expected), std::string::npos)
+            << size;
+        const std::string fonts = command_output("pdffonts '" + pdf + "'");
+        EXPECT_TRUE(
+            std::regex_search(fonts, std::regex(R"re([A-Z]{6}\+DejaVuSans\s.*\syes\s+yes\s)re")))
+            << fonts;
+    }
+}
+
+TEST(report_figure, png_is_the_page_at_the_dpi) {
+    struct row {
+        const char* size;
+        int dpi;
+        int width, height;
+    };
+    for (const row& r : {row{"16x10cm", 300, 1890, 1181}, row{"6x4in", 72, 432, 288}}) {
+        report_settings s = km_and_s();
+        s.dpi = r.dpi;
+        ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", r.size, s).ok());
+        const std::string png = figure_path("size.png");
+        ASSERT_TRUE(make_folds_figure(s, {true, true, true}, report_format::png, png).ok());
+        const rgb_image image = read_png_rgb(png);
+        EXPECT_EQ(image.width, r.width) << r.size;
+        EXPECT_EQ(image.height, r.height) << r.size;
+    }
+}
+
+// The same inputs give the same bytes, and the files are dated by the stamp.
+TEST(report_figure, same_inputs_give_the_same_bytes) {
+    for (auto [ext, format] :
+         {std::pair{"pdf", report_format::pdf}, std::pair{"svg", report_format::svg},
+          std::pair{"eps", report_format::eps}, std::pair{"png", report_format::png}}) {
+        const std::string first = figure_path(std::string("first.") + ext);
+        const std::string second = figure_path(std::string("second.") + ext);
+        report_settings s = km_and_s();
+        s.shifts = true;
+        ASSERT_TRUE(make_folds_figure(s, {true, true, true}, format, first).ok());
+        ASSERT_TRUE(make_folds_figure(s, {true, true, true}, format, second).ok());
+        const std::string bytes = read_bytes(first);
+        EXPECT_GT(bytes.size(), 1000u) << ext;
+        EXPECT_TRUE(bytes == read_bytes(second)) << ext;
+        if (format == report_format::pdf) {
+            EXPECT_NE(bytes.find("/CreationDate (20231114221320"), std::string::npos);
+        }
+        if (format == report_format::eps) {
+            EXPECT_NE(bytes.find("%%CreationDate: Tue Nov 14 22:13:20 2023"), std::string::npos);
+        }
+    }
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "report/report.h"
+
+// Each setting takes one plain form; anything else fails with a message
+// that names the setting as written and the form it takes, changing nothing.
+TEST(report_settings, parsers_take_their_form_and_name_the_rest) {
+    using parser = result (*)(const char*, const char*, report_settings&);
+    struct row {
+        parser parse;
+        const char* name;
+        const char* text;
+        const char* message;  // nullptr: accepted
+    };
+    const char* const size_form = "give a width and a height with a unit, such as 16x10cm";
+    const row rows[] = {
+        {parse_report_size, "HZPLOT_SIZE", "16x10cm", nullptr},
+        {parse_report_size, "HZPLOT_SIZE", "6.5x4.25in", nullptr},
+        {parse_report_size, "HZPLOT_SIZE", "16x10", size_form},
+        {parse_report_size, "--size", "16 x 10cm", size_form},
+        {parse_report_size, "HZPLOT_SIZE", "16x10cmx", size_form},
+        {parse_report_size, "HZPLOT_SIZE", "-16x10cm", size_form},
+        {parse_report_size, "HZPLOT_SIZE", "1e2x10mm", size_form},
+        {parse_report_size, "HZPLOT_SIZE", "2x2cm",
+         "give a width and a height from 1 in to 200 in, such as 16x10cm"},
+        {parse_report_size, "HZPLOT_SIZE", "300x10in",
+         "give a width and a height from 1 in to 200 in, such as 16x10cm"},
+        {parse_report_units, "HZPLOT_UNITS", "m,ms", nullptr},
+        {parse_report_units, "HZPLOT_UNITS", "km",
+         "give the distance unit and the time unit in letters, such as km,s"},
+        {parse_report_units, "HZPLOT_UNITS", "km,",
+         "give the distance unit and the time unit in letters, such as km,s"},
+        {parse_report_units, "HZPLOT_UNITS", "km, s",
+         "give the distance unit and the time unit in letters, such as km,s"},
+        {parse_report_dpi, "HZPLOT_DPI", "150", nullptr},
+        {parse_report_dpi, "HZPLOT_DPI", "29",
+         "give dots per inch, a whole number from 30 to 2400, such as 300"},
+        {parse_report_dpi, "HZPLOT_DPI", "300.0",
+         "give dots per inch, a whole number from 30 to 2400, such as 300"},
+        {parse_report_dpi, "HZPLOT_DPI", "99999999999",
+         "give dots per inch, a whole number from 30 to 2400, such as 300"},
+        {parse_report_line_width, "HZPLOT_LINE_WIDTH", "1.5", nullptr},
+        {parse_report_line_width, "HZPLOT_LINE_WIDTH", "0",
+         "give the width in points, from 0.05 to 10, such as 0.75"},
+        {parse_report_line_width, "HZPLOT_LINE_WIDTH", "1pt",
+         "give the width in points, from 0.05 to 10, such as 0.75"},
+        {parse_report_shifts, "HZPLOT_SHIFTS", "on", nullptr},
+        {parse_report_shifts, "HZPLOT_SHIFTS", "yes", "give on or off"},
+        {parse_report_palette, "HZPLOT_PALETTE", "screen", nullptr},
+        {parse_report_palette, "HZPLOT_PALETTE", "Paper", "give paper or screen"},
+        {parse_report_palette, "HZPLOT_PALETTE", "", "give paper or screen"},
+    };
+    for (const row& r : rows) {
+        report_settings s;
+        const result got = r.parse(r.name, r.text, s);
+        if (r.message == nullptr) {
+            EXPECT_TRUE(got.ok()) << r.text << ": " << got.message;
+            continue;
+        }
+        EXPECT_EQ(got.status, status_failed) << r.text;
+        EXPECT_EQ(got.message, std::string(r.name) + "=\"" + r.text + "\": " + r.message);
+        const report_settings untouched;
+        EXPECT_EQ(s.width, untouched.width);
+        EXPECT_EQ(s.distance_unit, untouched.distance_unit);
+        EXPECT_EQ(s.dpi, untouched.dpi);
+        EXPECT_EQ(s.line_width, untouched.line_width);
+        EXPECT_EQ(s.shifts, untouched.shifts);
+        EXPECT_EQ(s.palette, untouched.palette);
+    }
+}
+
+TEST(report_settings, values_as_understood) {
+    report_settings s;
+    ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", "160x100mm", s).ok());
+    EXPECT_NEAR(s.width, 453.5433, 1e-3);
+    EXPECT_NEAR(s.height, 283.4646, 1e-3);
+    EXPECT_EQ(s.size_text, "160x100mm");
+    ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", "6x4in", s).ok());
+    EXPECT_EQ(s.width, 432);
+    ASSERT_TRUE(parse_report_units("HZPLOT_UNITS", "ft,ms", s).ok());
+    EXPECT_EQ(s.distance_unit, "ft");
+    EXPECT_EQ(s.time_unit, "ms");
+    ASSERT_TRUE(parse_report_shifts("HZPLOT_SHIFTS", "on", s).ok());
+    EXPECT_TRUE(s.shifts);
+    ASSERT_TRUE(parse_report_shifts("HZPLOT_SHIFTS", "off", s).ok());
+    EXPECT_FALSE(s.shifts);
+}
+
+// What cannot be laid out or written fails with a message, before and after
+// the lines.
+TEST(report_settings, figures_that_cannot_be_made_say_why) {
+    report_settings small;
+    ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", "1x1in", small).ok());
+    const report_settings normal;
+    struct row {
+        const report_settings* settings;
+        report_extents extents;
+        report_content content;
+        const char* message;
+    };
+    const row rows[] = {
+        {&small,
+         {0, 10, 5, 3},
+         {true, true, true},
+         "cannot lay out the report figure on a page of 1x1in: it is too small for the labels and "
+         "titles"},
+        {&normal,
+         {5, 5, 5, 3},
+         {false, true, false},
+         "cannot lay out the report figure: the distance axis needs x_max greater than top_left"},
+        {&normal,
+         {0, 10, 0, 3},
+         {false, false, true},
+         "cannot lay out the report figure: the depth axis needs z_max greater than 0"},
+        {&normal,
+         {0, 10, 5, -1},
+         {true, false, false},
+         "cannot lay out the report figure: the time axis needs t_max greater than 0"},
+        {&normal, {0, 10, 5, 3}, {}, "the report figure has nothing to draw"},
+    };
+    for (const row& r : rows) {
+        const result got = report_begin(*r.settings, r.extents, r.content);
+        EXPECT_EQ(got.message, r.message);
+        EXPECT_EQ(report_finish(report_format::pdf, "/tmp/never.pdf").message,
+                  "cannot write the image \"/tmp/never.pdf\": no report figure was begun");
+    }
+    ASSERT_TRUE(report_begin(normal, {0, 10, 5, 3}, {true, false, false}).ok());
+    EXPECT_EQ(report_finish(report_format::pdf, "/nonexistent/dir/f.pdf").message,
+              "cannot write the image \"/nonexistent/dir/f.pdf\": No such file or directory");
+}

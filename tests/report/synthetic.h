@@ -1,0 +1,24 @@
+// Figures made through the report API from horizons written here: a
+// syncline and an anticline in km and s, as a user would pick them.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+#include "report/report.h"
+
+// Where the tests leave their figures, to be looked at.
+std::string figure_path(const std::string& name);
+
+// The run's details the figures are made with.
+constexpr double synthetic_v_zero = 2.0, synthetic_k = 0.5;
+constexpr long long synthetic_stamp = 1700000000;  // 2023-11-14 22:13:20 UTC
+constexpr report_extents synthetic_extents{2, 22, 5, 3};
+
+// Feeds the two folds through the API, each representation of content, and
+// finishes the figure as path.
+result make_folds_figure(const report_settings& settings, const report_content& content,
+                         report_format format, const std::string& path);
+
+// Runs a command through the shell; its standard output, and status.
+std::string command_output(const std::string& command, int* status = nullptr);

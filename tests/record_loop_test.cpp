@@ -38,8 +38,9 @@ void record_ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
 }
 
 // Records are read one by one here.
-constexpr record_calls recorders = {record_set_screen, [] {}, record_ray,
-                                    [](record_state&, float, float) {}};
+constexpr record_calls recorders = {
+    record_set_screen, [] {},       record_ray, [](record_state&, float, float) {},
+    listing_separator, listing_end, nullptr};
 
 // How a run of the loop ended, from what read_horizons gives back.
 enum loop_end { horizons_complete, horizons_cut_short, horizons_unreadable };

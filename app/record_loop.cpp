@@ -159,14 +159,24 @@ static horizons_read read_with(float* v_zero, float* k) {
     result header = read_header<scanner>(v_zero, k);
     if (!header.ok()) return {header, false};
 
-    record_state state;
-    record_calls_now.pipeline_records(state, *v_zero, *k);
+    record_state carried;  // where the parallel reading left off
+    record_calls_now.pipeline_records(carried, *v_zero, *k);
+    // The loop keeps copies of what the calls out of line write through
+    // pointers: no address of its own values leaves it, so they stay in
+    // registers (callgrind, 200 000 points -t -o on one thread: seven
+    // instructions a record fewer than with state, x and t passed on).
+    record_state state = carried;
     for (;;) {
         int32_t code;
         float x, t;
         if (!scanner::quick_record(&code, &x, &t)) [[unlikely]] {
-            result r = read_record<scanner>(&code, &x, &t);
+            int32_t code_read;
+            float x_read, t_read;
+            result r = read_record<scanner>(&code_read, &x_read, &t_read);
             if (!r.ok()) return end_of_records(r);
+            code = code_read;
+            x = x_read;
+            t = t_read;
         }
         if (code == END_OF_DATA) return end_of_records(success());
         take_record(state, code, x, t, *v_zero, *k);

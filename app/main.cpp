@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/hzplot_main.h"
 #include "app/pipeline.h"
 #include "app/record_loop.h"
 #include "app/signals.h"
@@ -258,7 +259,7 @@ static int plot_horizons(const char* horizon_file) {
     return finish(status);
 }
 
-int main(int argc, char** argv) {
+int hzplot_main(int argc, char** argv) {
     open_standard_streams();
     catch_signals();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))

@@ -26,7 +26,7 @@ inline void take_record(record_state& state, int32_t code, float x, float t, flo
                         float k) {
     if (code == HORIZON_START) {
         state.start_flag = 1;
-        if (output_file) listing_separator();
+        if (output_file) record_calls_now.listing_separator();
     } else if (code == HORIZON_POINT) {
         if (state.start_flag) {
             state.start_flag = 0;

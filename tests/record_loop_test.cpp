@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/record_calls.h"
@@ -38,8 +39,9 @@ void record_ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
 }
 
 // Records are read one by one here.
-constexpr record_calls recorders = {record_set_screen, [] {}, record_ray,
-                                    [](record_state&, float, float) {}};
+constexpr record_calls recorders = {
+    record_set_screen, [] {},       record_ray, [](record_state&, float, float) {},
+    listing_separator, listing_end, nullptr};
 
 // How a run of the loop ended, from what read_horizons gives back.
 enum loop_end { horizons_complete, horizons_cut_short, horizons_unreadable };
@@ -66,7 +68,8 @@ static FILE* file_with(const std::string& text) {
     return file;
 }
 
-static loop_run read_file_text(const std::string& text) {
+// scanner: the one the loop reads with in place of the program's, if any.
+static loop_run read_file_text(const std::string& text, const scan_calls* scanner = nullptr) {
     loop_run run;
     calls.clear();
     segments.clear();
@@ -78,7 +81,9 @@ static loop_run read_file_text(const std::string& text) {
     output_file = 1;
     horizon_name = "h.hor";
     testing::internal::CaptureStderr();
-    record_calls_with(&recorders);
+    record_calls calls_set = recorders;
+    calls_set.scanner = scanner;
+    record_calls_with(&calls_set);
     horizons_read read = read_horizons(&run.v_zero, &run.k);
     record_calls_with(nullptr);
     run.errors = testing::internal::GetCapturedStderr();
@@ -110,6 +115,45 @@ TEST(record_loop, two_horizons_give_segments_in_file_order) {
                          }));
     EXPECT_EQ(run.listing, "0  0  0.0\n0  0  0.0\n-1  0  0.0\n");
     EXPECT_EQ(run.errors, "");
+}
+
+// A scanner that hands out the tokens of a table, whatever the file holds:
+// token i is on line 100 + i, and "?" is no number.
+namespace table_scan {
+std::vector<std::string> tokens;
+size_t next = 0;  // the token to hand out next
+size_t last = 0;  // the token handed out last
+
+scan_result take(auto* value) {
+    if (next == tokens.size()) return scan_end_of_data;
+    last = next++;
+    if (tokens[last] == "?") return scan_not_a_number;
+    *value = static_cast<std::remove_pointer_t<decltype(value)>>(std::stod(tokens[last]));
+    return scan_number;
+}
+
+constexpr scan_calls calls = {[](FILE*) { next = last = 0; },
+                              [](float* value) { return take(value); },
+                              [](double* value) { return take(value); },
+                              [](int32_t* value) { return take(value); },
+                              [](int32_t*, float*, float*) { return false; },
+                              [] { return static_cast<long>(100 + last); },
+                              [] { return "\"?\""; },
+                              [] { return 0; }};
+}  // namespace table_scan
+
+TEST(record_loop, a_scanner_set_reads_the_header_and_records_and_says_where_they_break) {
+    table_scan::tokens = {"2000", "0.5", "8000", "10000", "0",   "4",   "1", "0",   "0",
+                          "0",    "0",   "1",    "0",     "250", "1.1", "0", "500", "?"};
+    loop_run run = read_file_text("not read\n", &table_scan::calls);
+    EXPECT_EQ(run.status, horizons_cut_short);
+    EXPECT_EQ(run.v_zero, 2000.0f);
+    EXPECT_EQ(run.k, 0.5f);
+    EXPECT_EQ(run.calls, (std::vector<std::string>{screen, "ray 0 1 250 1.1 2000 0.5 flag 1"}));
+    EXPECT_EQ(run.listing, "0  0  0.0\n-1  0  0.0\n");
+    EXPECT_EQ(run.errors,
+              "hzplot: h.hor:117: \"?\" is not a number (expected the t of a record); the records "
+              "from here on are not read\n");
 }
 
 // The calls a run makes: set_screen with the header's extents, then the rays.

@@ -1,20 +1,15 @@
 // The baseline's conversion: convert/ray.cpp as of commit 9dfb0c7, each mathematics
 // function called where the formulas name it. Keep it as it is: it is what
-// hzplot is measured against.
+// hzplot is measured against. It sets the program's ktb2, kte2 and v_k as
+// ray does.
 #include <cmath>
 
+#include "bench/baseline/baseline.h"
 #include "convert/range_math.h"
 #include "convert/ray.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/plot.h"
-#include "listing/listing.h"
-
-thread_local double ktb2;
-thread_local double kte2;
-thread_local double v_k;
-
-void ray_start() {}
 
 // Arithmetic between stored values is carried in long double (a 64-bit
 // significand) and rounded to double where a value is stored: the listing's
@@ -30,13 +25,13 @@ static double ray_angle(double kt, double tan_half_theta0) {
 
 static void hand_over(double xs, double vs, double xe, double ve, int colour) {
     if (output_file) {
-        if (output_flag) listing_point(xs, vs);
-        listing_point(xe, ve);
+        if (output_flag) fprintf_point(xs, vs);
+        fprintf_point(xe, ve);
     }
     plot(xs, vs, xe, ve, colour);
 }
 
-void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+void plain_ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
     using ld = long double;
     fp_begin();
     ktb2 = checked(static_cast<ld>(k) * t1 / 2);

@@ -5,11 +5,11 @@
 //
 // On valid files it reads the same values as app/scanner.cpp (both round
 // correctly). On broken files it is cruder: fscanf's own idea of a number,
-// no line numbers in messages (scan_line is 0), and a Ctrl-Z is no end.
+// no line numbers in messages (line is 0), and a Ctrl-Z is no end.
 #include <cerrno>
 #include <cstdio>
 
-#include "app/scanner.h"
+#include "bench/baseline/baseline.h"
 
 namespace {
 
@@ -51,15 +51,13 @@ scan_result hand_out(int* index) {
     return *index < pending.read ? scan_number : pending.failure;
 }
 
-}  // namespace
-
-void scan_start(FILE* file) {
+void start(FILE* file) {
     source = file;
     velocity_read = false;
     pending = {};
 }
 
-scan_result scan_float(float* value) {
+scan_result read_float(float* value) {
     if (all_handed_out()) {
         float* f = pending.floats;
         if (!velocity_read) {
@@ -75,7 +73,7 @@ scan_result scan_float(float* value) {
     return result;
 }
 
-scan_result scan_double(double* value) {
+scan_result read_double(double* value) {
     if (all_handed_out()) {
         double* d = pending.doubles;
         took(4, std::fscanf(source, "%lf %lf %lf %lf", &d[0], &d[1], &d[2], &d[3]));
@@ -86,9 +84,9 @@ scan_result scan_double(double* value) {
     return result;
 }
 
-// Reads a whole record; its x and t are handed out by the next two scan_float
+// Reads a whole record; its x and t are handed out by the next two read_float
 // calls (after an end record nobody asks for them).
-scan_result scan_code(int32_t* value) {
+scan_result read_code(int32_t* value) {
     int code = 0;
     float* f = pending.floats;
     took(3, std::fscanf(source, "%d %f %f", &code, &f[1], &f[2]));
@@ -99,13 +97,18 @@ scan_result scan_code(int32_t* value) {
 }
 
 // Every record is read with fscanf.
-bool scan_quick_record(int32_t*, float*, float*) { return false; }
+bool quick_record(int32_t*, float*, float*) { return false; }
 
-long scan_line() { return 0; }
+long line() { return 0; }
 
-const char* scan_token_for_message() {
+const char* token_for_message() {
     std::snprintf(message_text, sizeof message_text, "\"%s\"", bad_token);
     return message_text;
 }
 
-int scan_read_errno() { return std::ferror(source) ? (errno != 0 ? errno : EIO) : 0; }
+int read_errno() { return std::ferror(source) ? (errno != 0 ? errno : EIO) : 0; }
+
+}  // namespace
+
+const scan_calls fscanf_scanner = {start,        read_float, read_double,       read_code,
+                                   quick_record, line,       token_for_message, read_errno};

@@ -1,0 +1,22 @@
+// hzplot_baseline: hzplot with its number scanner, its listing's lines and its
+// conversion set to the plain versions of baseline.h, and the records read one
+// by one; everything else is the program's own. It is what bench/run.sh
+// measures hzplot against, and it must write what hzplot writes.
+#include "app/hzplot_main.h"
+#include "app/record_calls.h"
+#include "bench/baseline/baseline.h"
+#include "display/screen.h"
+
+// The reading starts: the plain conversion keeps nothing from one segment to
+// the next, and the listing takes its buffer.
+static void baseline_start() { fprintf_listing_start(); }
+
+static void no_pipeline(record_state&, float, float) {}
+
+int main(int argc, char** argv) {
+    static constexpr record_calls baseline_calls = {set_screen,     baseline_start,    plain_ray,
+                                                    no_pipeline,    fprintf_separator, fprintf_end,
+                                                    &fscanf_scanner};
+    record_calls_with(&baseline_calls);
+    return hzplot_main(argc, argv);
+}

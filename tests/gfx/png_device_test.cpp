@@ -40,43 +40,31 @@ struct decoded_png {
     std::vector<uint8_t> indices;   // one per pixel, row by row
 };
 
+// Through libpng's simplified reader, which reports failure by its result: a
+// palette image keeps its palette, in the file's order, as the colour map.
 decoded_png read_png(const std::string& path) {
     decoded_png image;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
+    png_image file{};
+    file.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&file, path.c_str()) == 0) {
+        ADD_FAILURE() << "libpng could not read " << path << ": " << file.message;
         return image;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        ADD_FAILURE() << "libpng could not read " << path;
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+    image.width = file.width;
+    image.height = file.height;
+    image.color_type =
+        (file.format & PNG_FORMAT_FLAG_COLORMAP) != 0 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+    file.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<uint8_t> colormap(3 * 256);
+    image.indices.resize(static_cast<size_t>(image.width) * image.height);
+    if (png_image_finish_read(&file, nullptr, image.indices.data(), 0, colormap.data()) == 0) {
+        ADD_FAILURE() << "libpng could not read " << path << ": " << file.message;
+        png_image_free(&file);
         return decoded_png{};
     }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = png_get_image_width(png, info);
-    image.height = png_get_image_height(png, info);
-    image.color_type = png_get_color_type(png, info);
-    png_colorp colors = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &colors, &count) != 0) {
-        for (int i = 0; i < count; ++i) {
-            image.palette.push_back(uint32_t{colors[i].red} << 16 | uint32_t{colors[i].green} << 8 |
-                                    colors[i].blue);
-        }
-    }
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    image.indices.resize(static_cast<size_t>(image.width) * image.height);
-    for (uint32_t y = 0; y < image.height; ++y) rows.push_back(&image.indices[y * image.width]);
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    for (uint32_t i = 0; i < file.colormap_entries; ++i)
+        image.palette.push_back(uint32_t{colormap[3 * i]} << 16 |
+                                uint32_t{colormap[3 * i + 1]} << 8 | colormap[3 * i + 2]);
     return image;
 }
 

@@ -64,7 +64,9 @@ size_t automatic_block_size(long bytes, int threads) {
     return static_cast<size_t>(std::clamp(wanted, 32L << 10, 128L << 10));
 }
 
-// Up to this many threads in all, the calling thread takes blocks too.
+// Up to this many threads in all, the calling thread takes blocks too; with
+// more it does so only where the system gave fewer threads than wanted, as
+// with none it is the only one that reads a block.
 constexpr int helping_threads = 3;
 
 struct record {
@@ -554,7 +556,9 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     std::vector<std::thread> workers = start_workers(p.threads);
     bool list_here;
     std::thread listing = start_listing(&list_here);
-    const int64_t b = draw_blocks(p.threads <= helping_threads, list_here, &last_drawn);
+    const bool all_made = static_cast<int>(workers.size()) + 1 == p.threads;
+    const int64_t b =
+        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn);
     if (listing.joinable()) listing.join();
     stop_workers(workers);
     if (shared.direct) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -258,6 +259,14 @@ static int plot_horizons(const char* horizon_file) {
     return finish(status);
 }
 
+// Memory that even the reading one by one could not get: the whole lines
+// listed so far are kept, and the message says what they are.
+static int out_of_memory(const char* horizon_file) {
+    std::string message = std::string("hzplot: out of memory reading ") + horizon_file;
+    if (output_file) message += "; the listing \"" + std::string(listing_name) + "\" is incomplete";
+    return failed(failure(message + ": give the run more memory"));
+}
+
 int main(int argc, char** argv) {
     open_standard_streams();
     catch_signals();
@@ -276,5 +285,9 @@ int main(int argc, char** argv) {
     r = open_listing_if_asked(argc, argv);
     if (r.ok()) r = start_graphics(argv[1]);
     if (!r.ok()) return failed(r);
-    return plot_horizons(argv[1]);
+    try {
+        return plot_horizons(argv[1]);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(argv[1]);
+    }
 }

@@ -224,6 +224,44 @@ TEST(pipeline, goes_on_with_the_threads_the_system_gives) {
     }
 }
 
+// Under a limit on the address space (ulimit -v) the blocks in flight, the
+// threads' stacks and their allocators' arenas do not all fit: the run goes
+// on with the threads and blocks it could have, or one by one, and lists what
+// the reading one by one lists. Blocks of 1 MiB take some 4 MB each.
+TEST(pipeline, memory_it_cannot_get_leaves_the_listing_whole) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+#endif
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(61, 600000, "-1 0 0\n"));
+    const std::vector<std::string> args{"h.hor", "-m", "-o"};
+    auto run = [&](rlim_t kib) {
+        std::remove((dir + "/out.lst").c_str());
+        run_options options{
+            .input = "out.lst\n",
+            .env = {{"HZPLOT_THREADS", kib > 0 ? "4" : "1"}, {"HZPLOT_BLOCK_SIZE", "1048576"}},
+            .directory = dir};
+        if (kib > 0) {
+            options.in_child = [kib] {
+                const rlimit limit{kib << 10, kib << 10};
+                setrlimit(RLIMIT_AS, &limit);
+            };
+        }
+        const run_result r = run_hzplot(args, options);
+        return std::pair{r, read_file(dir + "/out.lst")};
+    };
+    const auto [serial, serial_listing] = run(0);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    for (rlim_t kib : {30000, 50000, 70000}) {
+        const std::string how = "ulimit -v " + std::to_string(kib);
+        const auto [limited, listing] = run(kib);
+        EXPECT_EQ(limited.signal, 0) << how << ": " << limited.err;
+        EXPECT_EQ(limited.status, 0) << how << ": " << limited.err;
+        EXPECT_EQ(limited.err, serial.err) << how;
+        EXPECT_TRUE(listing == serial_listing) << how;
+    }
+}
+
 // Whether a thread of pid sleeps in a write (any thread that sleeps, where
 // /proc does not say in which call).
 bool a_thread_sleeps_writing(pid_t pid) {

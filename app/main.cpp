@@ -160,7 +160,7 @@ static void read_switches(int argc, char** argv) {
 // Reads the listing file name typed at the prompt into listing_name: the
 // whole line without its line end (a carriage return before it is dropped
 // too), blanks kept. A failure at the end of standard input, or when reading
-// it failed.
+// it failed, and for a name with a NUL byte, which no file can have.
 static result read_listing_name() {
     char* name = nullptr;
     size_t capacity = 0;
@@ -178,6 +178,12 @@ static result read_listing_name() {
     }
     if (length > 0 && name[length - 1] == '\n') name[--length] = '\0';
     if (length > 0 && name[length - 1] == '\r') name[--length] = '\0';
+    if (std::strlen(name) != static_cast<size_t>(length)) {
+        const std::string before = name;
+        std::free(name);
+        return failure("hzplot: the name typed for the output file holds a NUL byte (after \"" +
+                       before + "\"): give a name without one");
+    }
     listing_name = name;  // for the whole run
     return success();
 }

@@ -30,6 +30,7 @@ struct command_case {
     std::string out;
     std::string err;
     int status;
+    const char* not_created = nullptr;  // a file the run must not leave behind
     friend void PrintTo(const command_case& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -42,6 +43,9 @@ TEST_P(command_line, streams_and_status) {
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
+    if (c.not_created != nullptr) {
+        EXPECT_FALSE(file_exists(dir + "/" + c.not_created)) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                      prompt,
                      "\nCan't open no/such/dir.lst to write data\n",
                      1},
+        command_case{"a name with a NUL byte, which would name the file before it",
+                     {example, "-t", "-o"},
+                     std::string("a\0b.lst\n", 8),
+                     prompt,
+                     "hzplot: the name typed for the output file holds a NUL byte (after \"a\"): "
+                     "give a name without one\n",
+                     1,
+                     "a"},
         command_case{"input ends at the prompt",
                      {example, "-t", "-o"},
                      "",

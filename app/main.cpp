@@ -82,30 +82,39 @@ static result named(result r) {
 }
 
 // Ends hzplot --help and --version: what they print is their whole result, so
-// a standard output that cannot take it fails the run.
-static int finish_standard_output() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_done;
+// a standard output that cannot take it fails the run, as does one that was
+// closed at the start (and now writes to /dev/null).
+static int finish_standard_output(bool was_closed) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !was_closed) return status_done;
+    const int why = was_closed ? EBADF : errno;
     return failed(
-        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(errno)));
+        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(why)));
 }
 
-static int print_help() {
+static int print_help(bool output_closed) {
     for (const char* piece : usage_text) std::fputs(piece, stdout);
     for (const char* piece : synopsis_text) std::fputs(piece, stdout);
-    return finish_standard_output();
+    return finish_standard_output(output_closed);
 }
 
-static int print_version() {
+static int print_version(bool output_closed) {
     std::fputs("hzplot " HZPLOT_VERSION "\n", stdout);
-    return finish_standard_output();
+    return finish_standard_output(output_closed);
 }
 
 // A standard stream that was closed when the program started would be taken
 // by the first file opened, and the prompt would read the horizon file: give
-// it /dev/null instead, which reads as at once ended.
-static void open_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+// it /dev/null instead, which reads as at once ended. Returns whether standard
+// output was one of them.
+static bool open_standard_streams() {
+    bool output_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", O_RDWR);
+            output_closed = output_closed || fd == STDOUT_FILENO;
+        }
+    }
+    return output_closed;
 }
 
 // A setting of the environment that counts something: unset or empty leaves
@@ -274,11 +283,11 @@ static int out_of_memory(const char* horizon_file) {
 }
 
 int main(int argc, char** argv) {
-    open_standard_streams();
+    const bool output_closed = open_standard_streams();
     catch_signals();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-        return print_help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
+        return print_help(output_closed);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version(output_closed);
     // Unbuffered, standard input holds nothing beyond what was read: the
     // window's final wait can ask the descriptor whether a key is there.
     std::setvbuf(stdin, nullptr, _IONBF, 0);

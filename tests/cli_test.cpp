@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,33 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
     char after;
     EXPECT_EQ(std::sscanf(HZPLOT_VERSION, "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
         << "three numbers: " << HZPLOT_VERSION;
+}
+
+// What --help and --version print is their whole result: a standard output
+// that cannot take it, or that was closed when the run started, fails them.
+TEST(run_sequence, help_and_version_fail_where_standard_output_cannot_take_them) {
+    struct {
+        const char* what;
+        const char* option;
+        std::function<void()> in_child;
+        const char* reason;
+    } cases[] = {
+        {"closed", "--help", [] { close(1); }, "Bad file descriptor"},
+        {"closed", "--version", [] { close(1); }, "Bad file descriptor"},
+        {"a full disk", "--help",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, 1) != 1) _exit(125);
+         },
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.option) + ", standard output " + c.what;
+        const run_result r = run_hzplot({c.option}, {.in_child = c.in_child});
+        EXPECT_EQ(r.status, 1) << how;
+        EXPECT_EQ(r.err, std::string("hzplot: cannot write to standard output: ") + c.reason + "\n")
+            << how;
+    }
 }
 
 TEST(run_sequence, typed_names_are_taken_as_typed) {

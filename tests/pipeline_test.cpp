@@ -197,6 +197,8 @@ TEST(pipeline, goes_on_with_the_threads_the_system_gives) {
             .directory = dir,
             .timeout_seconds = 10};
         if (processes > 0) {
+            // The leak check at the end runs on a thread of its own.
+            options.env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
             options.in_child = [processes] {
                 const gid_t nobody = 65534;
                 if (getuid() == 0 &&

@@ -34,5 +34,5 @@ extern pipeline_options pipeline_settings;
 // Returns with the scanner at that block's first record and state as it stood
 // there, for the reading one by one to go on from; without the pipeline (or
 // the memory for it) returns at once. Takes the threads the system gives,
-// down to none besides the calling one, and throws nothing.
+// down to none besides the calling one.
 void pipeline_records(record_state& state, float v_zero, float k);

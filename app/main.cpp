@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -82,30 +83,39 @@ static result named(result r) {
 }
 
 // Ends hzplot --help and --version: what they print is their whole result, so
-// a standard output that cannot take it fails the run.
-static int finish_standard_output() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status_done;
+// a standard output that cannot take it fails the run, as does one that was
+// closed at the start (and now writes to /dev/null).
+static int finish_standard_output(bool was_closed) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !was_closed) return status_done;
+    const int why = was_closed ? EBADF : errno;
     return failed(
-        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(errno)));
+        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(why)));
 }
 
-static int print_help() {
+static int print_help(bool output_closed) {
     for (const char* piece : usage_text) std::fputs(piece, stdout);
     for (const char* piece : synopsis_text) std::fputs(piece, stdout);
-    return finish_standard_output();
+    return finish_standard_output(output_closed);
 }
 
-static int print_version() {
+static int print_version(bool output_closed) {
     std::fputs("hzplot " HZPLOT_VERSION "\n", stdout);
-    return finish_standard_output();
+    return finish_standard_output(output_closed);
 }
 
 // A standard stream that was closed when the program started would be taken
 // by the first file opened, and the prompt would read the horizon file: give
-// it /dev/null instead, which reads as at once ended.
-static void open_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+// it /dev/null instead, which reads as at once ended. Returns whether standard
+// output was one of them.
+static bool open_standard_streams() {
+    bool output_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", O_RDWR);
+            output_closed = output_closed || fd == STDOUT_FILENO;
+        }
+    }
+    return output_closed;
 }
 
 // A setting of the environment that counts something: unset or empty leaves
@@ -160,7 +170,7 @@ static void read_switches(int argc, char** argv) {
 // Reads the listing file name typed at the prompt into listing_name: the
 // whole line without its line end (a carriage return before it is dropped
 // too), blanks kept. A failure at the end of standard input, or when reading
-// it failed.
+// it failed, and for a name with a NUL byte, which no file can have.
 static result read_listing_name() {
     char* name = nullptr;
     size_t capacity = 0;
@@ -178,6 +188,12 @@ static result read_listing_name() {
     }
     if (length > 0 && name[length - 1] == '\n') name[--length] = '\0';
     if (length > 0 && name[length - 1] == '\r') name[--length] = '\0';
+    if (std::strlen(name) != static_cast<size_t>(length)) {
+        const std::string before = name;
+        std::free(name);
+        return failure("hzplot: the name typed for the output file holds a NUL byte (after \"" +
+                       before + "\"): give a name without one");
+    }
     listing_name = name;  // for the whole run
     return success();
 }
@@ -259,12 +275,20 @@ static int plot_horizons(const char* horizon_file) {
     return finish(status);
 }
 
+// Memory that even the reading one by one could not get: the whole lines
+// listed so far are kept, and the message says what they are.
+static int out_of_memory(const char* horizon_file) {
+    std::string message = std::string("hzplot: out of memory reading ") + horizon_file;
+    if (output_file) message += "; the listing \"" + std::string(listing_name) + "\" is incomplete";
+    return failed(failure(message + ": give the run more memory"));
+}
+
 int hzplot_main(int argc, char** argv) {
-    open_standard_streams();
+    const bool output_closed = open_standard_streams();
     catch_signals();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-        return print_help();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version();
+        return print_help(output_closed);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version(output_closed);
     // Unbuffered, standard input holds nothing beyond what was read: the
     // window's final wait can ask the descriptor whether a key is there.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -277,5 +301,9 @@ int hzplot_main(int argc, char** argv) {
     r = open_listing_if_asked(argc, argv);
     if (r.ok()) r = start_graphics(argv[1]);
     if (!r.ok()) return failed(r);
-    return plot_horizons(argv[1]);
+    try {
+        return plot_horizons(argv[1]);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(argv[1]);
+    }
 }

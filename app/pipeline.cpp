@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -64,7 +65,9 @@ size_t automatic_block_size(long bytes, int threads) {
     return static_cast<size_t>(std::clamp(wanted, 32L << 10, 128L << 10));
 }
 
-// Up to this many threads in all, the calling thread takes blocks too.
+// Up to this many threads in all, the calling thread takes blocks too; with
+// more it does so only where the system gave fewer threads than wanted, as
+// with none it is the only one that reads a block.
 constexpr int helping_threads = 3;
 
 struct record {
@@ -298,6 +301,8 @@ void convert_block(slot& s, const block_boundary& at_start) {
         s.unusual = true;
     } catch (const listing_full&) {
         s.unusual = true;
+    } catch (const std::bad_alloc&) {
+        s.unusual = true;
     }
     fp_ahead = false;
     fp_begin();
@@ -313,20 +318,48 @@ void mark_done(slot& s, int64_t b) {
     s.done.notify_all();
 }
 
+// Block b unusual without its bytes, for which there was no memory: the
+// blocks after it learn that the reading there is unknown, in their turn.
+bool pass_over(slot& s, int64_t b) {
+    s.unusual = true;
+    int64_t phase;
+    long line;
+    block_boundary at_start;
+    if (!wait_for_counts(b, &phase, &line)) return false;
+    give_counts(b + 1, phase, line);
+    if (!wait_for_boundary(b, &at_start)) return false;
+    at_start.known = false;
+    give_boundary(b + 1, at_start);
+    mark_done(s, b);
+    return true;
+}
+
 // Reads, counts, parses and converts block b into its slot; false when the
-// pipeline stopped meanwhile.
+// pipeline stopped meanwhile. Memory that cannot be had makes the block
+// unusual, and the reading one by one goes on from its start once the
+// pipeline has let go of its own.
 bool take_block(int64_t b) {
     slot& s = slot_of(b);
     const long start = run->base + static_cast<long>(b) * static_cast<long>(run->block_size);
     s.unusual = false;
     s.records.clear();
-    const long got = read_block(s, b, start);
+    long got;
+    try {
+        got = read_block(s, b, start);
+    } catch (const std::bad_alloc&) {
+        return pass_over(s, b);
+    }
     const bool after_token = scan_is_token_byte(s.bytes[0]);
 
     int64_t phase;
     long line;
     if (!count_block(s, b, got, after_token, &phase, &line)) return false;
-    const records_end last = parse_records(s, after_token, phase, line);
+    records_end last;
+    try {
+        last = parse_records(s, after_token, phase, line);
+    } catch (const std::bad_alloc&) {
+        s.unusual = true;
+    }
 
     block_boundary at_start;
     if (!wait_for_boundary(b, &at_start)) return false;
@@ -448,13 +481,16 @@ void choose_direct_drawing() {
     if (run->direct) setcolor(mig ? migrated_colour : unmig ? depth_colour : time_colour);
 }
 
-// As many of the wanted threads besides the calling one as the system gives:
-// where it gives fewer, the calling thread takes blocks too.
+// As many of the wanted threads besides the calling one as the system gives
+// (threads or the memory for them): where it gives fewer, the calling thread
+// takes blocks too.
 std::vector<std::thread> start_workers(int threads) {
     std::vector<std::thread> workers;
     try {
+        workers.reserve(static_cast<size_t>(threads));
         for (int i = 1; i < threads; ++i) workers.emplace_back(work);
     } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     return workers;
 }
@@ -470,6 +506,7 @@ std::thread start_listing(bool* list_here) {
             listing = std::thread(list_blocks);
             *list_here = false;
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
     }
     if (!listing.joinable()) run->listed = run->blocks;
@@ -535,8 +572,12 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.in_flight = blocks_per_thread * p.threads + 2;
     shared.v_zero = v_zero;
     shared.k = k;
-    shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
-    shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
+    try {
+        shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
+        shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
+    } catch (const std::bad_alloc&) {
+        return;  // read one by one
+    }
     run = &shared;
 
     block_boundary first;
@@ -554,7 +595,9 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     std::vector<std::thread> workers = start_workers(p.threads);
     bool list_here;
     std::thread listing = start_listing(&list_here);
-    const int64_t b = draw_blocks(p.threads <= helping_threads, list_here, &last_drawn);
+    const bool all_made = static_cast<int>(workers.size()) + 1 == p.threads;
+    const int64_t b =
+        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn);
     if (listing.joinable()) listing.join();
     stop_workers(workers);
     if (shared.direct) {

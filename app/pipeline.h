@@ -30,7 +30,9 @@ extern pipeline_options pipeline_settings;
 // seekable and more than one thread is wanted, as far as the first block in
 // which anything unusual happens: a record other than a start or point
 // record of short decimals, a Ctrl-Z, a range error, a floating-point stop, a
-// read that falls short, or the file's last block. Returns with the scanner
-// at that block's first record and state as it stood there, for the reading
-// one by one to go on from; without the pipeline returns at once.
+// read that falls short, memory that cannot be had, or the file's last block.
+// Returns with the scanner at that block's first record and state as it stood
+// there, for the reading one by one to go on from; without the pipeline (or
+// the memory for it) returns at once. Takes the threads the system gives,
+// down to none besides the calling one.
 void pipeline_records(record_state& state, float v_zero, float k);

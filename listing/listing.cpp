@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,8 +136,19 @@ result listing_open(const char* name, FILE* input) {
                                  "\" would overwrite the horizon file \"" + horizon_name + "\""));
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) ||
-        (f2 = fdopen(fd, "w")) == nullptr) {
+    if (fstat(fd, &info) != 0) {
+        ::close(fd);
+        return not_opened(name);
+    }
+    // Another run that writes the same file holds it locked until it ends; a
+    // device or a pipe may have any number of writers.
+    if (S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return not_opened(name, std::string("\nhzplot: the listing \"") + name +
+                                    "\" is being written by another run: wait for it to end, "
+                                    "or give another name");
+    }
+    if ((S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) || (f2 = fdopen(fd, "w")) == nullptr) {
         ::close(fd);
         return not_opened(name);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct command_case {
     std::string out;
     std::string err;
     int status;
+    const char* not_created = nullptr;  // a file the run must not leave behind
     friend void PrintTo(const command_case& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -42,6 +44,9 @@ TEST_P(command_line, streams_and_status) {
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
+    if (c.not_created != nullptr) {
+        EXPECT_FALSE(file_exists(dir + "/" + c.not_created)) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                      prompt,
                      "\nCan't open no/such/dir.lst to write data\n",
                      1},
+        command_case{"a name with a NUL byte, which would name the file before it",
+                     {example, "-t", "-o"},
+                     std::string("a\0b.lst\n", 8),
+                     prompt,
+                     "hzplot: the name typed for the output file holds a NUL byte (after \"a\"): "
+                     "give a name without one\n",
+                     1,
+                     "a"},
         command_case{"input ends at the prompt",
                      {example, "-t", "-o"},
                      "",
@@ -124,6 +137,33 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
     char after;
     EXPECT_EQ(std::sscanf(HZPLOT_VERSION, "%d.%d.%d%c", &major, &minor, &patch, &after), 3)
         << "three numbers: " << HZPLOT_VERSION;
+}
+
+// What --help and --version print is their whole result: a standard output
+// that cannot take it, or that was closed when the run started, fails them.
+TEST(run_sequence, help_and_version_fail_where_standard_output_cannot_take_them) {
+    struct {
+        const char* what;
+        const char* option;
+        std::function<void()> in_child;
+        const char* reason;
+    } cases[] = {
+        {"closed", "--help", [] { close(1); }, "Bad file descriptor"},
+        {"closed", "--version", [] { close(1); }, "Bad file descriptor"},
+        {"a full disk", "--help",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, 1) != 1) _exit(125);
+         },
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.option) + ", standard output " + c.what;
+        const run_result r = run_hzplot({c.option}, {.in_child = c.in_child});
+        EXPECT_EQ(r.status, 1) << how;
+        EXPECT_EQ(r.err, std::string("hzplot: cannot write to standard output: ") + c.reason + "\n")
+            << how;
+    }
 }
 
 TEST(run_sequence, typed_names_are_taken_as_typed) {

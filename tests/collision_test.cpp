@@ -1,9 +1,13 @@
 // Files a run must never write over: the listing may not be the horizon file,
 // and the image neither of them, however the name is spelt or linked. Each
 // refusal ends the run with status 1 before anything is overwritten.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -156,5 +160,60 @@ INSTANTIATE_TEST_SUITE_P(
                        "png:link.png",
                        "initgraph error: the image \"link.png\" would overwrite the horizon file "
                        "\"h.hor\".\n"}));
+
+// Whether some process holds the file at path locked, as a run holds its listing.
+bool locked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);  // lets go of a lock it got
+    return held;
+}
+
+// Two runs started one after the other with the same listing: the second is
+// refused before it writes anything, and the first, still reading its horizon
+// file (a FIFO the test feeds), completes its listing unharmed, by a link too.
+TEST(collision, a_listing_another_run_writes_is_refused) {
+    const std::string dir = make_temp_dir();
+    const std::string data =
+        read_file(std::string(HZPLOT_SOURCE_DIR) + "/examples/two_horizons.hor");
+    write_file(dir + "/plain.hor", data);
+    const std::vector<std::string> second_args{"plain.hor", "-m", "-o"};
+    ASSERT_EQ(run_hzplot(second_args, {.input = "whole.lst\n", .directory = dir}).status, 0);
+    const std::string whole = read_file(dir + "/whole.lst");
+    ASSERT_EQ(mkfifo((dir + "/h.hor").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("out.lst", (dir + "/link.lst").c_str()), 0);
+
+    for (const char* second_name : {"out.lst", "link.lst"}) {
+        run_result second;
+        bool seen_locked = false, fed = false;
+        auto start_second = [&](pid_t) {
+            const int fd = open((dir + "/h.hor").c_str(), O_WRONLY);  // the first run's input
+            if (fd < 0) return;
+            const size_t half = data.size() / 2;
+            fed = write(fd, data.data(), half) == static_cast<ssize_t>(half);
+            for (int i = 0; i < 2000 && !seen_locked; ++i) {
+                seen_locked = locked(dir + "/out.lst");
+                if (!seen_locked) usleep(1000);
+            }
+            second = run_hzplot(second_args,
+                                {.input = std::string(second_name) + "\n", .directory = dir});
+            fed = fed && write(fd, data.data() + half, data.size() - half) ==
+                             static_cast<ssize_t>(data.size() - half);
+            close(fd);
+        };
+        const run_result first =
+            run_hzplot({"h.hor", "-m", "-o"},
+                       {.input = "out.lst\n", .directory = dir, .while_running = start_second});
+        ASSERT_TRUE(fed && seen_locked) << second_name;
+        EXPECT_EQ(second.status, 1) << second_name;
+        EXPECT_EQ(second.err, std::string("\nCan't open ") + second_name +
+                                  " to write data\nhzplot: the listing \"" + second_name +
+                                  "\" is being written by another run: wait for it to end, or "
+                                  "give another name\n");
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(read_file(dir + "/out.lst"), whole) << second_name;
+    }
+}
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "app/pipeline.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -176,6 +178,90 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
     EXPECT_EQ(listing_of(path, 4, 61), serial);
     const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
     EXPECT_EQ(pipeline_settings.blocks_taken, blocks);
+}
+
+// A run whose threads the system will not all make goes on with those it
+// has: RLIMIT_NPROC counts every thread of the user (nobody, where the test
+// runs as root), so a limit of 1 leaves the calling thread alone, 3 gives it
+// two more (fewer where nobody runs something else meanwhile).
+TEST(pipeline, goes_on_with_the_threads_the_system_gives) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    write_file(dir + "/h.hor", horizons(51, 20000, "-1 0 0\n"));
+    const std::vector<std::string> args{"h.hor", "-m", "-o"};
+    auto run = [&](int threads, rlim_t processes) {
+        std::remove((dir + "/out.lst").c_str());
+        run_options options{
+            .input = "out.lst\n",
+            .env = {{"HZPLOT_THREADS", std::to_string(threads)}, {"HZPLOT_BLOCK_SIZE", "1024"}},
+            .directory = dir,
+            .timeout_seconds = 10};
+        if (processes > 0) {
+            // The leak check at the end runs on a thread of its own.
+            options.env.push_back({"LSAN_OPTIONS", "detect_leaks=0"});
+            options.in_child = [processes] {
+                const gid_t nobody = 65534;
+                if (getuid() == 0 &&
+                    (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+                    _exit(125);
+                const rlimit limit{processes, processes};
+                if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
+            };
+        }
+        const run_result r = run_hzplot(args, options);
+        return std::pair{r, read_file(dir + "/out.lst")};
+    };
+    const auto [serial, serial_listing] = run(1, 0);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    const std::pair<int, rlim_t> rows[] = {{4, 1}, {8, 1}, {8, 3}, {2, 1}};
+    for (const auto& [threads, processes] : rows) {
+        const std::string how =
+            std::to_string(threads) + " threads wanted, RLIMIT_NPROC " + std::to_string(processes);
+        const auto [limited, listing] = run(threads, processes);
+        if (limited.status == 125) GTEST_SKIP() << "cannot run as nobody with a process limit";
+        EXPECT_FALSE(limited.timed_out) << how;
+        EXPECT_EQ(limited.status, 0) << how << ": " << limited.err;
+        EXPECT_EQ(limited.err, serial.err) << how;
+        EXPECT_TRUE(listing == serial_listing) << how;
+    }
+}
+
+// Under a limit on the address space (ulimit -v) the blocks in flight, the
+// threads' stacks and their allocators' arenas do not all fit: the run goes
+// on with the threads and blocks it could have, or one by one, and lists what
+// the reading one by one lists. Blocks of 1 MiB take some 4 MB each.
+TEST(pipeline, memory_it_cannot_get_leaves_the_listing_whole) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+#endif
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(61, 600000, "-1 0 0\n"));
+    const std::vector<std::string> args{"h.hor", "-m", "-o"};
+    auto run = [&](rlim_t kib) {
+        std::remove((dir + "/out.lst").c_str());
+        run_options options{
+            .input = "out.lst\n",
+            .env = {{"HZPLOT_THREADS", kib > 0 ? "4" : "1"}, {"HZPLOT_BLOCK_SIZE", "1048576"}},
+            .directory = dir};
+        if (kib > 0) {
+            options.in_child = [kib] {
+                const rlimit limit{kib << 10, kib << 10};
+                setrlimit(RLIMIT_AS, &limit);
+            };
+        }
+        const run_result r = run_hzplot(args, options);
+        return std::pair{r, read_file(dir + "/out.lst")};
+    };
+    const auto [serial, serial_listing] = run(0);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    for (rlim_t kib : {30000, 50000, 70000}) {
+        const std::string how = "ulimit -v " + std::to_string(kib);
+        const auto [limited, listing] = run(kib);
+        EXPECT_EQ(limited.signal, 0) << how << ": " << limited.err;
+        EXPECT_EQ(limited.status, 0) << how << ": " << limited.err;
+        EXPECT_EQ(limited.err, serial.err) << how;
+        EXPECT_TRUE(listing == serial_listing) << how;
+    }
 }
 
 // Whether a thread of pid sleeps in a write (any thread that sleeps, where

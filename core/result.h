@@ -16,9 +16,10 @@
 //     uses them.
 //
 // Inside the parallel reading, a thread converting ahead of the run that meets
-// a floating-point event or fills its listing buffer throws (fp_ahead_event,
-// listing_full) to hand its block back to the reading one by one. That is not
-// a failure, and it never leaves app/pipeline.cpp.
+// a floating-point event, fills its listing buffer or cannot get memory
+// throws (fp_ahead_event, listing_full, std::bad_alloc) to hand its block
+// back to the reading one by one. That is not a failure, and it never leaves
+// app/pipeline.cpp.
 #pragma once
 
 #include <string>

@@ -162,10 +162,11 @@ static result read_listing_name() {
 // Opens the listing named name (listing_name keeps it for the messages).
 static result open_listing(const char* name) {
     listing_name = name;
-    const char* path = std::strcmp(name, "-") == 0 ? "/dev/stdout" : name;
-    if (result r = listing_open(path, f1); !r.ok()) return r;
+    const bool to_standard_output = std::strcmp(name, "-") == 0;
+    result r = to_standard_output ? listing_open_standard_output(f1) : listing_open(name, f1);
+    if (!r.ok()) return r;
     output_file = 1;
-    graph_protect_file(path, "listing");
+    if (!to_standard_output) graph_protect_file(name, "listing");
     return success();
 }
 
@@ -215,7 +216,9 @@ static int finish(int status, bool wait) {
     if (const result r = graph_complete(); !r.ok()) {
         status = failed(named(r));
     } else if (graph_output_path() != nullptr) {
-        std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
+        const char* path = graph_output_path();
+        std::fprintf(stderr, "hzplot: plot written to %s\n",
+                     std::strcmp(path, "-") == 0 ? "standard output" : path);
     }
 
     // A plot written to a file leaves nothing on the screen that says the run

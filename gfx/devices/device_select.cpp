@@ -60,9 +60,9 @@ std::unique_ptr<device> make_auto_device(const std::string& source) {
     return std::make_unique<auto_device>(source);
 }
 
-// The file an image setting names after its format's prefix: the rest after
-// "png:" ..., standard output for "-", or for the format alone the file
-// named for the source; nullopt when setting is not of that format.
+// The file an image setting names: the rest after "png:" ..., or for the
+// format alone the file named for the source; nullopt when setting is not of
+// that format.
 std::optional<std::string> image_path(const char* setting, const char* format,
                                       const std::string& source) {
     if (std::strcmp(setting, format) == 0) return image_name_for(source, std::string(".") + format);
@@ -70,10 +70,7 @@ std::optional<std::string> image_path(const char* setting, const char* format,
     if (std::strncmp(setting, format, length) != 0 || setting[length] != ':' ||
         setting[length + 1] == '\0')
         return std::nullopt;
-    const char* path = setting + length + 1;
-    // Written in place, as any path that is no regular file is.
-    if (std::strcmp(path, "-") == 0) return "/dev/stdout";
-    return path;
+    return setting + length + 1;  // "-" for standard output
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "app/help_page.h"
 #include "app/hzplot_main.h"
+#include "app/options.h"
 #include "app/pipeline.h"
 #include "app/record_loop.h"
 #include "app/signals.h"
@@ -34,26 +36,6 @@ static const char* const usage_text[] = {
     "\n -m = plot migrated data, depth vertical axis",
     "\n -o = print migrated/unmigrated data to output file",
     "\n\n",
-};
-
-// hzplot --help (or -h): the usage text, then this synopsis.
-static const char* const synopsis_text[] = {
-    "Synopsis: hzplot FILE SWITCH [SWITCH]\n",
-    "  FILE is the horizon file; one or two switches, at least one of -t, -u, -m.\n",
-    "  hzplot --help (or -h) prints this text, hzplot --version the version.\n",
-    "\n",
-    "Environment:\n",
-    "  HZPLOT_DEVICE      where the plot goes: auto (the default: a window, or STEM.png\n",
-    "                     without a display), window, png:PATH, pdf:PATH, svg:PATH,\n",
-    "                     eps:PATH, memory (drawn, not shown: for a listing only),\n",
-    "                     none\n",
-    "  HZPLOT_SCREEN      the screen size WIDTHxHEIGHT, default 640x480\n",
-    "  HZPLOT_PALETTE     screen (the default, on black) or paper (on white, for print)\n",
-    "  SOURCE_DATE_EPOCH  seconds since 1970: the time of the date stamp (UTC)\n",
-    "  HZPLOT_THREADS     threads that read a large horizon file, default one per\n",
-    "                     processor; 1 reads it one record after another\n",
-    "\n",
-    "More in man hzplot.\n",
 };
 
 static int16_t g_driver;  // the detected graphics driver
@@ -93,8 +75,7 @@ static int finish_standard_output(bool was_closed) {
 }
 
 static int print_help(bool output_closed) {
-    for (const char* piece : usage_text) std::fputs(piece, stdout);
-    for (const char* piece : synopsis_text) std::fputs(piece, stdout);
+    write_help_page(stdout);
     return finish_standard_output(output_closed);
 }
 
@@ -122,22 +103,19 @@ static bool open_standard_streams() {
 // *value as it is; anything but a whole number from 1 to most fails.
 static result read_count_setting(const char* name, long most, long* value) {
     const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return success();
-    long n = 0;
-    const char* p = text;
-    for (; *p >= '0' && *p <= '9' && n <= most; ++p) n = n * 10 + (*p - '0');
-    if (*p != '\0' || n < 1 || n > most)
-        return failure("hzplot: " + std::string(name) + "=\"" + text +
-                       "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
-    *value = n;
-    return success();
+    if (text == nullptr || *text == '\0' || parse_count(text, most, value)) return success();
+    return failure("hzplot: " + std::string(name) + "=\"" + text +
+                   "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
-// The threads that read the records, and the size of the blocks they take.
-static result read_pipeline_settings() {
+// The threads that read the records, and the size of the blocks they take;
+// HZPLOT_THREADS is not looked at when the command line gives the threads.
+static result read_pipeline_settings(const command_line& line) {
     long threads = std::max(1u, std::thread::hardware_concurrency());
     long block_size = static_cast<long>(pipeline_settings.block_size);
-    result r = read_count_setting("HZPLOT_THREADS", 1024, &threads);
+    result r = given_value(line, "threads") != nullptr
+                   ? success()
+                   : read_count_setting("HZPLOT_THREADS", 1024, &threads);
     if (r.ok()) r = read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size);
     if (!r.ok()) return r;
     pipeline_settings.threads = static_cast<int>(threads);
@@ -198,17 +176,29 @@ static result read_listing_name() {
     return success();
 }
 
-// -o: asks for the listing's name and opens it.
-static result open_listing_if_asked(int argc, char** argv) {
+// Opens the listing named name (listing_name keeps it for the messages).
+static result open_listing(const char* name) {
+    listing_name = name;
+    const bool to_standard_output = std::strcmp(name, "-") == 0;
+    result r = to_standard_output ? listing_open_standard_output(f1) : listing_open(name, f1);
+    if (!r.ok()) return r;
+    output_file = 1;
+    if (!to_standard_output) graph_protect_file(name, "listing");
+    return success();
+}
+
+// The listing --listing names, or else for -o the one whose name is asked
+// for; the prompt goes to prompt_stream.
+static result open_listing_if_asked(int argc, char** argv, const command_line& line,
+                                    FILE* prompt_stream) {
+    if (line.listing) return open_listing(line.listing->c_str());
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
-        std::fputs("\n\n\tEnter name of output file...\n", stdout);
-        std::fflush(stdout);
+        std::fputs("\n\n\tEnter name of output file...\n", prompt_stream);
+        std::fflush(prompt_stream);
         result r = read_listing_name();
-        if (r.ok()) r = listing_open(listing_name, f1);
+        if (r.ok()) r = open_listing(listing_name);
         if (!r.ok()) return r;
-        output_file = 1;
-        graph_protect_file(listing_name, "listing");
     }
     return success();
 }
@@ -234,7 +224,7 @@ static result start_graphics(const char* horizon_file) {
 
 // Closes the listing and completes the plot, then waits for the user where the
 // plot is shown; status is the run's so far, and what it ends with is returned.
-static int finish(int status) {
+static int finish(int status, bool wait) {
     if (output_file) {
         result closed = listing_close();
         if (!closed.ok()) status = failed(named(closed));
@@ -243,20 +233,24 @@ static int finish(int status) {
     if (const result r = graph_complete(); !r.ok()) {
         status = failed(named(r));
     } else if (graph_output_path() != nullptr) {
-        std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
+        const char* path = graph_output_path();
+        std::fprintf(stderr, "hzplot: plot written to %s\n",
+                     std::strcmp(path, "-") == 0 ? "standard output" : path);
     }
 
     // A plot written to a file leaves nothing on the screen that says the run
     // is waiting: say it, where someone can press Enter.
-    if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
+    if (wait && graph_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
-    if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
+    if (wait) {
+        if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
+    }
     closegraph();
     return status;
 }
 
 // Reads, converts, draws and lists the horizons, labels the plot and finishes.
-static int plot_horizons(const char* horizon_file) {
+static int plot_horizons(const char* horizon_file, bool wait) {
     float v_zero = 0, k = 0;
     horizons_read read = read_horizons(&v_zero, &k);
     int status = read.outcome.ok() ? status_done : failed(named(read.outcome));
@@ -272,7 +266,27 @@ static int plot_horizons(const char* horizon_file) {
     outtextxy(148, 30, msg);
 
     std::fclose(f1);
-    return finish(status);
+    return finish(status, wait);
+}
+
+// Whether the device setting in force writes the image to standard output.
+static bool image_to_standard_output(const command_line& line) {
+    const char* device = given_value(line, "device");
+    if (device == nullptr) device = std::getenv("HZPLOT_DEVICE");
+    if (device == nullptr) return false;
+    const size_t length = std::strlen(device);
+    return length > 2 && std::strcmp(device + length - 2, ":-") == 0 &&
+           graph_setting_valid(graph_setting::device, device);
+}
+
+// The options' checks that need all of them, and their settings put in place.
+static result apply_options(const command_line& line) {
+    if (line.listing && *line.listing == "-" && image_to_standard_output(line))
+        return failure(
+            "hzplot: the listing (--listing=-) and the image (a device ending in :-) cannot both "
+            "go to standard output: send one of them to a file");
+    for (const given_setting& given : line.settings) given.option->apply(given.value.c_str());
+    return success();
 }
 
 // Memory that even the reading one by one could not get: the whole lines
@@ -286,24 +300,35 @@ static int out_of_memory(const char* horizon_file) {
 int hzplot_main(int argc, char** argv) {
     const bool output_closed = open_standard_streams();
     catch_signals();
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    command_line line;
+    if (result r = read_command_line(argc, argv, &line); !r.ok()) {
+        if (r.status != status_usage) return failed(r);
+        std::fputs(r.message.c_str(), stderr);
+        std::fputc('\n', stderr);
+        usage_end();
+    }
+    if (line.help || (argc == 2 && std::strcmp(argv[1], "-h") == 0))
         return print_help(output_closed);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version(output_closed);
+    if (line.version) return print_version(output_closed);
     // Unbuffered, standard input holds nothing beyond what was read: the
     // window's final wait can ask the descriptor whether a key is there.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    if (argc < 3 || argc > 4) usage_end();
+    const int count = static_cast<int>(line.rest.size());
+    char** args = line.rest.data();
+    if (count < 3 || count > 4) usage_end();
 
-    result r = read_pipeline_settings();
-    if (r.ok()) r = open_horizon_file(argv[1]);
+    result r = read_pipeline_settings(line);
+    if (r.ok()) r = apply_options(line);
+    if (r.ok()) r = open_horizon_file(args[1]);
     if (!r.ok()) return failed(r);
-    read_switches(argc, argv);
-    r = open_listing_if_asked(argc, argv);
-    if (r.ok()) r = start_graphics(argv[1]);
+    read_switches(count, args);
+    // An image on standard output has it to itself.
+    r = open_listing_if_asked(count, args, line, image_to_standard_output(line) ? stderr : stdout);
+    if (r.ok()) r = start_graphics(args[1]);
     if (!r.ok()) return failed(r);
     try {
-        return plot_horizons(argv[1]);
+        return plot_horizons(args[1], !line.no_wait);
     } catch (const std::bad_alloc&) {
-        return out_of_memory(argv[1]);
+        return out_of_memory(args[1]);
     }
 }

@@ -80,9 +80,10 @@ std::unique_ptr<device> make_vector_device(vector_format format, std::string pat
 std::unique_ptr<device> make_window_device(const std::string& source);
 
 // The image file name for a source name: directories and the last extension
-// removed, ".png" added; "hzplot.png" when nothing is left. Public because the
-// window saves its picture (the s key) under the name auto would give it.
-std::string image_name_for(const std::string& source);
+// removed, extension added; "hzplot" and extension when nothing is left.
+// Public because the window saves its picture (the s key) under the name auto
+// would give it.
+std::string image_name_for(const std::string& source, const std::string& extension = ".png");
 
 // The device named by an HZPLOT_DEVICE value (nullptr: unset), or nullptr
 // when the name is not known. "none" is handled by detectgraph, not here.

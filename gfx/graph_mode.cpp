@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "gfx/raster/palette.h"
 #include "gfx/raster/screen_size.h"
@@ -13,6 +15,17 @@ using gfx::state;
 int64_t stamp_epoch = -1;
 
 namespace {
+
+// The values given by graph_set_setting, by graph_setting; empty: the variable's.
+std::optional<std::string> given_settings[3];
+
+// The value of a setting: the one given, or else its variable's.
+const char* setting_value(graph_setting which) {
+    static const char* const variables[] = {"HZPLOT_DEVICE", "HZPLOT_SCREEN", "HZPLOT_PALETTE"};
+    const auto index = static_cast<size_t>(which);
+    if (given_settings[index]) return given_settings[index]->c_str();
+    return std::getenv(variables[index]);
+}
 
 void release_framebuffer() {
     std::vector<uint8_t>().swap(state.pixels);
@@ -31,11 +44,11 @@ int16_t open_graphics() {
     if (driver == grNotDetected) return grNotDetected;
 
     std::unique_ptr<gfx::device> chosen =
-        gfx::choose_device(std::getenv("HZPLOT_DEVICE"), state.source);
+        gfx::choose_device(setting_value(graph_setting::device), state.source);
     if (!chosen) return grFileNotFound;
 
     gfx::screen_size size;
-    if (const char* screen = std::getenv("HZPLOT_SCREEN")) {
+    if (const char* screen = setting_value(graph_setting::screen)) {
         const std::optional<gfx::screen_size> parsed = gfx::parse_screen_size(screen);
         if (!parsed) {
             state.bad_screen = screen;
@@ -43,7 +56,7 @@ int16_t open_graphics() {
         }
         size = *parsed;
     }
-    const char* palette = std::getenv("HZPLOT_PALETTE");
+    const char* palette = setting_value(graph_setting::palette);
     if (!gfx::select_palette(palette)) {
         state.bad_palette = palette;
         return grInvalidMode;
@@ -79,7 +92,7 @@ int16_t open_graphics() {
 }  // namespace
 
 void detectgraph(int16_t* driver, int16_t* mode) {
-    const char* setting = std::getenv("HZPLOT_DEVICE");
+    const char* setting = setting_value(graph_setting::device);
     const bool none = setting != nullptr && std::strcmp(setting, "none") == 0;
     if (driver != nullptr) *driver = none ? int16_t{grNotDetected} : VGA;
     if (mode != nullptr && !none) *mode = VGAHI;
@@ -92,7 +105,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char*) {
     state.bad_palette.reset();
     state.output_path.clear();
     state.open_error.clear();
-    const char* setting = std::getenv("HZPLOT_DEVICE");
+    const char* setting = setting_value(graph_setting::device);
     state.device_name = setting != nullptr ? setting : "auto";
 
     state.result = open_graphics();
@@ -143,3 +156,24 @@ void graph_set_source(const char* name) { state.source = name != nullptr ? name 
 void graph_set_note(void (*note)(const char* text)) { state.note = note; }
 
 void graph_set_readout(const graph_readout& readout) { state.readout = readout; }
+
+void graph_set_setting(graph_setting which, const char* value) {
+    auto& given = given_settings[static_cast<size_t>(which)];
+    if (value != nullptr) {
+        given = value;
+    } else {
+        given.reset();
+    }
+}
+
+bool graph_setting_valid(graph_setting which, const char* value) {
+    switch (which) {
+        case graph_setting::device:
+            return std::strcmp(value, "none") == 0 || gfx::choose_device(value, "") != nullptr;
+        case graph_setting::screen:
+            return gfx::parse_screen_size(value).has_value();
+        case graph_setting::palette:
+            return std::strcmp(value, "screen") == 0 || std::strcmp(value, "paper") == 0;
+    }
+    return false;
+}

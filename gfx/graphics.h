@@ -24,6 +24,9 @@
 //                  "pdf:PATH"       the drawing as vectors: a one-page PDF,
 //                  "svg:PATH"       an SVG 1.1 drawing or an Encapsulated
 //                  "eps:PATH"       PostScript file PATH, one point a pixel
+//                  "png", "pdf",    the same to STEM.png, STEM.pdf ... in the
+//                  "svg", "eps"     current directory
+//                  "png:-" ...      the same to standard output
 //                  "memory"         framebuffer only, nothing shown or written
 //                  "none"           detectgraph finds no hardware
 //                  anything else    initgraph fails with grFileNotFound
@@ -124,6 +127,17 @@ void closegraph();
 // stamp shows it, and so does the creation date of a PDF or EPS file; -1, the
 // default, means the local clock.
 extern int64_t stamp_epoch;
+
+// The device, screen and palette given by the program (its command line, say)
+// in place of HZPLOT_DEVICE, HZPLOT_SCREEN and HZPLOT_PALETTE: a value set here
+// wins over its variable; null hands the choice back to the variable. Call
+// before detectgraph.
+enum class graph_setting { device, screen, palette };
+void graph_set_setting(graph_setting which, const char* value);
+
+// Whether initgraph takes value for the setting: a device it knows, a screen
+// size in range, a palette it has.
+bool graph_setting_valid(graph_setting which, const char* value);
 
 // The name of the document being drawn (the horizon file name as typed); it
 // names the default image file and titles a window. Call before initgraph.

@@ -158,6 +158,31 @@ result listing_open(const char* name, FILE* input) {
     return success();
 }
 
+result listing_open_standard_output(FILE* input) {
+    pending_size = 0;
+    listed_lines = flushed_lines = 0;
+    write_errno = 0;
+    // A descriptor of its own, so that closing the listing leaves standard
+    // output open; nothing is truncated: what stands there before stays.
+    int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return not_opened("-");
+    if (same_file(fd, input)) {
+        ::close(fd);
+        return not_opened("-",
+                          "\nhzplot: the listing (standard output) would overwrite the "
+                          "horizon file \"" +
+                              std::string(horizon_name) + "\"");
+    }
+    if ((f2 = fdopen(fd, "w")) == nullptr) {
+        ::close(fd);
+        return not_opened("-");
+    }
+    flush_output_with(listing_flush);
+    std::setvbuf(f2, nullptr, _IONBF, 0);
+    listing_fd = fd;
+    return success();
+}
+
 void listing_separator() { add_text("0  0  0.0\n"); }
 
 void listing_end() { add_text("-1  0  0.0\n"); }

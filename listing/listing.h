@@ -16,6 +16,10 @@
 // says so.
 result listing_open(const char* name, FILE* input);
 
+// The same on standard output, whose name in the messages is "-": written
+// where it stands, with nothing emptied.
+result listing_open_standard_output(FILE* input);
+
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
 void listing_point(double position, double vertical);  // "%3.3f  %3.3f"

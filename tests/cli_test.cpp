@@ -72,19 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "v_zero and k, such as \"2000 0.5\"\n",
                      1},
         command_case{"-o alone gets the usage and no prompt", {example, "-o"}, "", "", usage, 2},
-        command_case{"--help with a switch is a file name",
-                     {"--help", "-t"},
+        command_case{"after --, --help is a file name",
+                     {"--", "--help", "-t"},
                      "",
                      "",
                      "\nCan't open --help\n",
                      1},
-        command_case{"--version with a switch is a file name",
-                     {"--version", "-t"},
+        command_case{"after --, --version is a file name",
+                     {"--", "--version", "-t"},
                      "",
                      "",
                      "\nCan't open --version\n",
                      1},
-        command_case{"--HELP is no help", {"--HELP"}, "", "", usage, 2},
+        command_case{
+            "--HELP is no help", {"--HELP"}, "", "", "hzplot: unknown option --HELP\n" + usage, 2},
         command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
         command_case{
             "an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "", 0},
@@ -123,11 +124,32 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
         run_result r = run_hzplot({help});
         EXPECT_EQ(r.status, 0) << help;
         EXPECT_EQ(r.err, "") << help;
-        EXPECT_EQ(r.out.substr(0, usage.size()), usage) << help;
-        for (const char* part :
-             {"hzplot FILE SWITCH [SWITCH]", "HZPLOT_DEVICE", "HZPLOT_SCREEN", "HZPLOT_PALETTE",
-              "HZPLOT_THREADS", "SOURCE_DATE_EPOCH", "man hzplot"})
-            EXPECT_NE(r.out.find(part, usage.size()), std::string::npos) << help << ": " << part;
+        EXPECT_EQ(r.out.find("sommand"), std::string::npos) << help << ": no usage text";
+        EXPECT_EQ(r.out.substr(0, 6), "Usage:") << help;
+        for (const char* part : {"FILE SWITCH [SWITCH]",
+                                 "-t ",
+                                 "-u ",
+                                 "-m ",
+                                 "-o ",
+                                 "--device=",
+                                 "HZPLOT_DEVICE",
+                                 "--screen=",
+                                 "HZPLOT_SCREEN",
+                                 "--palette=",
+                                 "HZPLOT_PALETTE",
+                                 "--threads=",
+                                 "HZPLOT_THREADS",
+                                 "--listing=FILE",
+                                 "--no-wait",
+                                 "--version",
+                                 "SOURCE_DATE_EPOCH",
+                                 "Exit status",
+                                 "Examples",
+                                 "man hzplot"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << help << ": " << part;
+        for (size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            EXPECT_LE(end - start, 79u) << help << ": " << r.out.substr(start, end - start);
     }
     run_result version = run_hzplot({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -1,7 +1,7 @@
 // The final wait as seen from a terminal: with standard input a
 // pseudo-terminal, a plot written to a file is followed by a line that says
 // what the program waits for; from redirected input, or when nothing is
-// written, the error stream stays as it was.
+// written, the error stream stays as it was; --no-wait ends the run unasked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -29,11 +29,13 @@ struct terminal_run {
 };
 
 // Runs hzplot in dir with standard input a pseudo-terminal and the device
-// HZPLOT_DEVICE=device ("" for auto). Types Enter once the error stream ends
-// with before_enter (at once when that is empty), then collects the rest of
-// the error stream and the status. Everything is bounded by ten seconds.
+// HZPLOT_DEVICE=device ("" for auto), and options after the switch. Types
+// Enter once the error stream ends with before_enter (at once when that is
+// empty), then collects the rest of the error stream and the status.
+// Everything is bounded by ten seconds.
 terminal_run run_at_terminal(const std::string& device, const std::string& dir,
-                             const std::string& before_enter) {
+                             const std::string& before_enter,
+                             const std::vector<std::string>& options = {}) {
     terminal_run result;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -60,7 +62,10 @@ terminal_run run_at_terminal(const std::string& device, const std::string& dir,
             setenv("HZPLOT_DEVICE", device.c_str(), 1);
         for (const char* name : {"HZPLOT_SCREEN", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
         setenv("SOURCE_DATE_EPOCH", "668164023", 1);
-        execl(HZPLOT_BINARY, HZPLOT_BINARY, example.c_str(), "-t", static_cast<char*>(nullptr));
+        std::vector<const char*> args = {HZPLOT_BINARY, example.c_str(), "-t"};
+        for (const std::string& option : options) args.push_back(option.c_str());
+        args.push_back(nullptr);
+        execv(HZPLOT_BINARY, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(terminal);
@@ -126,6 +131,16 @@ TEST(final_wait, a_terminal_is_told_to_press_enter_when_the_plot_went_to_a_file)
         EXPECT_FALSE(r.timed_out) << c.device << r.err;
         EXPECT_TRUE(r.running_at_enter) << c.device;
         EXPECT_EQ(r.err, std::string(c.written) + hint) << c.device;
+        EXPECT_EQ(r.status, 0) << c.device;
+    }
+}
+
+// Enter is never typed: the run must end by itself, without the hint.
+TEST(final_wait, no_wait_ends_the_run_at_a_terminal) {
+    for (const auto& c : file_devices) {
+        terminal_run r = run_at_terminal(c.device, make_temp_dir(), "never said", {"--no-wait"});
+        EXPECT_FALSE(r.timed_out) << c.device;
+        EXPECT_EQ(r.err, c.written) << c.device;
         EXPECT_EQ(r.status, 0) << c.device;
     }
 }

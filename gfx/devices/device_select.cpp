@@ -1,6 +1,8 @@
 // From HZPLOT_DEVICE to a device.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "gfx/device.h"
 #include "gfx/raster/state.h"
@@ -8,12 +10,12 @@
 
 namespace gfx {
 
-std::string image_name_for(const std::string& source) {
+std::string image_name_for(const std::string& source, const std::string& extension) {
     std::string stem = source.substr(source.find_last_of('/') + 1);
     if (stem == "." || stem == "..") stem.clear();
     const size_t dot = stem.find_last_of('.');
     if (dot != std::string::npos && dot > 0) stem.erase(dot);  // ".hidden" keeps its name
-    return stem.empty() ? "hzplot.png" : stem + ".png";
+    return (stem.empty() ? "hzplot" : stem) + extension;
 }
 
 namespace {
@@ -54,16 +56,21 @@ struct auto_device final : device {
     std::unique_ptr<device> chosen;  // set by open
 };
 
-// The rest of setting after prefix, or nullptr when setting does not start
-// with prefix or nothing follows it.
-const char* after_prefix(const char* setting, const char* prefix) {
-    const size_t length = std::strlen(prefix);
-    if (std::strncmp(setting, prefix, length) != 0 || setting[length] == '\0') return nullptr;
-    return setting + length;
-}
-
 std::unique_ptr<device> make_auto_device(const std::string& source) {
     return std::make_unique<auto_device>(source);
+}
+
+// The file an image setting names: the rest after "png:" ..., or for the
+// format alone the file named for the source; nullopt when setting is not of
+// that format.
+std::optional<std::string> image_path(const char* setting, const char* format,
+                                      const std::string& source) {
+    if (std::strcmp(setting, format) == 0) return image_name_for(source, std::string(".") + format);
+    const size_t length = std::strlen(format);
+    if (std::strncmp(setting, format, length) != 0 || setting[length] != ':' ||
+        setting[length + 1] == '\0')
+        return std::nullopt;
+    return setting + length + 1;  // "-" for standard output
 }
 
 }  // namespace
@@ -72,15 +79,15 @@ std::unique_ptr<device> choose_device(const char* setting, const std::string& so
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
     if (std::strcmp(setting, "window") == 0) return make_window_device(source);
-    if (const char* path = after_prefix(setting, "png:")) return make_png_device(path);
-    if (const char* path = after_prefix(setting, "pdf:")) {
-        return make_vector_device(vector_format::pdf, path);
+    if (auto path = image_path(setting, "png", source)) return make_png_device(*path);
+    if (auto path = image_path(setting, "pdf", source)) {
+        return make_vector_device(vector_format::pdf, *path);
     }
-    if (const char* path = after_prefix(setting, "svg:")) {
-        return make_vector_device(vector_format::svg, path);
+    if (auto path = image_path(setting, "svg", source)) {
+        return make_vector_device(vector_format::svg, *path);
     }
-    if (const char* path = after_prefix(setting, "eps:")) {
-        return make_vector_device(vector_format::eps, path);
+    if (auto path = image_path(setting, "eps", source)) {
+        return make_vector_device(vector_format::eps, *path);
     }
     return nullptr;
 }

@@ -82,6 +82,17 @@ struct image_file_device final : device {
 }  // namespace
 
 result write_image_file(const std::string& path, const image_writer& write) {
+    if (path == "-") {
+        // Where standard output stands, on a descriptor of its own.
+        errno = 0;
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (file == nullptr && fd >= 0) ::close(fd);
+        const std::string reason = file == nullptr ? std::strerror(errno != 0 ? errno : EBADF)
+                                                   : write_and_close(file, write);
+        if (reason.empty()) return success();
+        return failure("cannot write the image to standard output: " + reason);
+    }
     struct stat info;
     const bool in_place = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
     const std::string reason =

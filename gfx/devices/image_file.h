@@ -22,7 +22,8 @@ using image_writer = std::function<std::string(FILE* file)>;
 // old file as it was, and a hard link to the old file keeps the old bytes.
 // Anything else (a device, a pipe, a symbolic link) is written in place:
 // renaming would replace it, not write to it. A failed close counts too. The
-// message says "cannot write the image "PATH": REASON".
+// message says "cannot write the image "PATH": REASON". Path "-" is standard
+// output, written where it stands.
 result write_image_file(const std::string& path, const image_writer& write);
 
 // Why an image may not be written at path: it names a file given to

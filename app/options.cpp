@@ -1,0 +1,182 @@
+#include "app/options.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/pipeline.h"
+#include "core/exit_status.h"
+#include "gfx/graphics.h"
+
+namespace {
+
+constexpr long most_threads = 1024;
+
+result parse_threads(const char* value) {
+    long n = 0;
+    if (parse_count(value, most_threads, &n)) return success();
+    return failure("give a whole number from 1 to " + std::to_string(most_threads));
+}
+
+void apply_threads(const char* value) {
+    long n = 1;
+    (void)parse_count(value, most_threads, &n);
+    pipeline_settings.threads = static_cast<int>(n);
+}
+
+template <graph_setting which>
+result parse_graph(const char* value) {
+    if (graph_setting_valid(which, value)) return success();
+    switch (which) {
+        case graph_setting::device:
+            return failure(
+                "give auto, window, memory, none, or png, pdf, svg or eps alone, with :PATH or "
+                "with :- for standard output");
+        case graph_setting::screen:
+            return failure("give WIDTHxHEIGHT, each 1 to 16384, such as 640x480");
+        case graph_setting::palette:
+            return failure("give screen or paper");
+    }
+    return failure("");
+}
+
+template <graph_setting which>
+void apply_graph(const char* value) {
+    graph_set_setting(which, value);
+}
+
+constexpr setting_option settings[] = {
+    {"device", "HZPLOT_DEVICE", "DEVICE", "auto",
+     "where the plot goes: auto (a window, or STEM.png without a display), window, png, pdf, "
+     "svg, eps (STEM.png ... here), png:PATH ... (png:- standard output), memory (drawn, not "
+     "shown), none",
+     parse_graph<graph_setting::device>, apply_graph<graph_setting::device>},
+    {"screen", "HZPLOT_SCREEN", "WxH", "640x480", "the screen size in pixels, each side 1 to 16384",
+     parse_graph<graph_setting::screen>, apply_graph<graph_setting::screen>},
+    {"palette", "HZPLOT_PALETTE", "NAME", "screen",
+     "the colours: screen (on black) or paper (on white, for print)",
+     parse_graph<graph_setting::palette>, apply_graph<graph_setting::palette>},
+    {"threads", "HZPLOT_THREADS", "N", "one per processor",
+     "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
+     apply_threads},
+};
+
+// The options that are no settings.
+enum class flag { listing, no_wait, help, version };
+struct flag_option {
+    const char* name;
+    bool takes_value;
+    flag which;
+};
+constexpr flag_option flags[] = {
+    {"listing", true, flag::listing},
+    {"no-wait", false, flag::no_wait},
+    {"help", false, flag::help},
+    {"version", false, flag::version},
+};
+
+// One of the two tables' rows.
+struct option_found {
+    const setting_option* setting = nullptr;
+    const flag_option* flag = nullptr;
+    bool takes_value() const { return setting != nullptr || flag->takes_value; }
+};
+
+// The option name stands for: the one of that name, or the only one it
+// begins. Sets *ambiguous when it begins several.
+std::optional<option_found> find_option(std::string_view name, bool* ambiguous) {
+    std::optional<option_found> exact, begun;
+    int begun_count = 0;
+    auto consider = [&](const char* candidate, option_found found) {
+        if (name == candidate) exact = found;
+        if (std::string_view(candidate).starts_with(name)) {
+            begun = found;
+            ++begun_count;
+        }
+    };
+    for (const setting_option& s : settings) consider(s.name, {.setting = &s});
+    for (const flag_option& f : flags) consider(f.name, {.flag = &f});
+    *ambiguous = !exact && begun_count > 1;
+    if (exact) return exact;
+    if (begun_count == 1) return begun;
+    return std::nullopt;
+}
+
+result usage_failure(std::string line) { return failure("hzplot: " + line, status_usage); }
+
+}  // namespace
+
+const std::span<const setting_option> setting_options{settings};
+
+bool parse_count(const char* text, long most, long* value) {
+    long n = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && n <= most; ++p) n = n * 10 + (*p - '0');
+    if (p == text || *p != '\0' || n < 1 || n > most) return false;
+    *value = n;
+    return true;
+}
+
+result read_command_line(int argc, char** argv, command_line* into) {
+    into->rest.assign(argv, argv + (argc > 0 ? 1 : 0));
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options_ended || std::strncmp(arg, "--", 2) != 0) {
+            into->rest.push_back(argv[i]);
+            continue;
+        }
+        if (arg[2] == '\0') {
+            options_ended = true;
+            continue;
+        }
+        const char* equals = std::strchr(arg, '=');
+        const std::string written(arg, equals != nullptr ? equals : arg + std::strlen(arg));
+        bool ambiguous = false;
+        const std::optional<option_found> found = find_option(written.substr(2), &ambiguous);
+        if (!found) {
+            return usage_failure((ambiguous ? "ambiguous option " : "unknown option ") + written);
+        }
+        std::string value;
+        if (found->takes_value()) {
+            if (equals != nullptr) {
+                value = equals + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return usage_failure("option " + written + " needs a value");
+            }
+        } else if (equals != nullptr) {
+            return usage_failure("option " + written + " takes no value");
+        }
+        if (const setting_option* s = found->setting) {
+            if (result parsed = s->parse(value.c_str()); !parsed.ok()) {
+                return failure("hzplot: " + written + "=\"" + value +
+                               "\" is not allowed: " + parsed.message);
+            }
+            into->settings.push_back({s, value});
+            continue;
+        }
+        switch (found->flag->which) {
+            case flag::listing:
+                into->listing = value;
+                break;
+            case flag::no_wait:
+                into->no_wait = true;
+                break;
+            case flag::help:
+                into->help = true;
+                break;
+            case flag::version:
+                into->version = true;
+                break;
+        }
+    }
+    return success();
+}
+
+const char* given_value(const command_line& line, const char* name) {
+    const char* value = nullptr;
+    for (const given_setting& given : line.settings)
+        if (std::strcmp(given.option->name, name) == 0) value = given.value.c_str();
+    return value;
+}

@@ -1,0 +1,288 @@
+// The long options through the built program: where they may stand, what
+// they refuse, and the files and streams a run with them writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_binary.h"
+
+namespace {
+
+const std::string usage =
+    "\tmust use -u, -m, -o, or -t for sommand line switches\n"
+    "\n -t = plot unmigrated data, time vertical axis"
+    "\n -u = plot unmigrated data, depth vertical axis"
+    "\n -m = plot migrated data, depth vertical axis"
+    "\n -o = print migrated/unmigrated data to output file"
+    "\n\n";
+const std::string prompt = "\n\n\tEnter name of output file...\n";
+const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/two_horizons.hor";
+
+// The horizon files every case finds in its directory.
+const std::set<std::string> fixtures = {"h.hor", "-odd.hor", "--odd.hor"};
+
+struct option_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    int status;
+    std::string err;
+    std::set<std::string> written;  // the files the run leaves beside the fixtures
+    std::string out;
+    std::string input;
+    bool out_begins = false;  // out is only how standard output begins
+    friend void PrintTo(const option_case& c, std::ostream* os) { *os << c.what; }
+};
+
+std::string unknown(const std::string& line) { return "hzplot: " + line + "\n" + usage; }
+
+class options : public testing::TestWithParam<option_case> {};
+
+TEST_P(options, status_streams_and_files) {
+    const option_case& c = GetParam();
+    std::string dir = make_temp_dir();
+    for (const std::string& name : fixtures) write_file(dir + "/" + name, read_file(example));
+    std::vector<std::pair<std::string, std::string>> env = {{"HZPLOT_DEVICE", "memory"}};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    run_result r = run_hzplot(c.args, {.input = c.input, .env = env, .directory = dir});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(c.out_begins ? r.out.substr(0, c.out.size()) : r.out, c.out);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (!fixtures.contains(entry.path().filename()))
+            left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    command_lines, options,
+    testing::Values(
+        option_case{"an option before the file", {"--palette=paper", "h.hor", "-t"}, {}, 0, ""},
+        option_case{"an option between the switches",
+                    {"h.hor", "-t", "--palette", "paper", "-u"},
+                    {},
+                    0,
+                    ""},
+        option_case{"an option after the switches", {"h.hor", "-u", "-m", "--no-wait"}, {}, 0, ""},
+        option_case{
+            "a name shortened", {"h.hor", "-t", "--pal=paper", "--dev", "memory"}, {}, 0, ""},
+        option_case{"a file name with one dash needs no --", {"-odd.hor", "-t"}, {}, 0, ""},
+        option_case{"-- ends the options", {"--no-wait", "--", "--odd.hor", "-t"}, {}, 0, ""},
+        option_case{"options leave the count of the rest to the usage text",
+                    {"--no-wait", "h.hor"},
+                    {},
+                    2,
+                    usage},
+        option_case{
+            "an option is no switch", {"h.hor", "-t", "-u", "-m", "--no-wait"}, {}, 2, usage},
+        option_case{"an unknown option, even in a switch place",
+                    {"h.hor", "-t", "--bogus"},
+                    {},
+                    2,
+                    unknown("unknown option --bogus")},
+        option_case{"an unknown option before a missing file",
+                    {"--bogus=1", "nowhere.hor", "-t"},
+                    {},
+                    2,
+                    unknown("unknown option --bogus")},
+        option_case{"a value missing at the end",
+                    {"h.hor", "-t", "--palette"},
+                    {},
+                    2,
+                    unknown("option --palette needs a value")},
+        option_case{"a value given to an option that takes none",
+                    {"h.hor", "-t", "--no-w=yes"},
+                    {},
+                    2,
+                    unknown("option --no-w takes no value")},
+        option_case{"a bad palette, named as written",
+                    {"h.hor", "-t", "-o", "--pal", "blue"},
+                    {},
+                    1,
+                    "hzplot: --pal=\"blue\" is not allowed: give screen or paper\n"},
+        option_case{"a bad screen, before a missing file",
+                    {"nowhere.hor", "-t", "--screen=640x"},
+                    {},
+                    1,
+                    "hzplot: --screen=\"640x\" is not allowed: give WIDTHxHEIGHT, each 1 to "
+                    "16384, such as 640x480\n"},
+        option_case{"a bad thread count",
+                    {"h.hor", "-t", "--threads=0"},
+                    {},
+                    1,
+                    "hzplot: --threads=\"0\" is not allowed: give a whole number from 1 to "
+                    "1024\n"},
+        option_case{"a device without its path",
+                    {"h.hor", "-t", "--device=png:"},
+                    {},
+                    1,
+                    "hzplot: --device=\"png:\" is not allowed: give auto, window, memory, none, "
+                    "or png, pdf, svg or eps alone, with :PATH or with :- for standard output\n"},
+        option_case{
+            "the option wins over its variable",
+            {"h.hor", "-t", "--palette=screen", "--screen=64x48", "--threads=2", "--device=memory"},
+            {{"HZPLOT_PALETTE", "blue"},
+             {"HZPLOT_SCREEN", "0x0"},
+             {"HZPLOT_THREADS", "0"},
+             {"HZPLOT_DEVICE", "plotter"}},
+            0,
+            ""},
+        option_case{"the last of an option given twice wins",
+                    {"h.hor", "-t", "--device=png", "--device=memory"},
+                    {},
+                    0,
+                    ""},
+        option_case{"--listing without the prompt",
+                    {"h.hor", "-t", "--listing=l.lst"},
+                    {},
+                    0,
+                    "",
+                    {"l.lst"}},
+        option_case{"-o with --listing does not prompt",
+                    {"h.hor", "-o", "-m", "--listing", "l.lst"},
+                    {},
+                    0,
+                    "",
+                    {"l.lst"}},
+        option_case{"--listing needs a representation too",
+                    {"h.hor", "-o", "--listing=l.lst"},
+                    {},
+                    2,
+                    usage},
+        option_case{"--listing refuses the horizon file by another spelling",
+                    {"h.hor", "-t", "--listing=./h.hor"},
+                    {},
+                    1,
+                    "\nCan't open ./h.hor to write data\nhzplot: the listing \"./h.hor\" would "
+                    "overwrite the horizon file \"h.hor\"\n"},
+        option_case{"--listing in no directory",
+                    {"h.hor", "-t", "--listing=no/such.lst"},
+                    {},
+                    1,
+                    "\nCan't open no/such.lst to write data\n"},
+        option_case{"the listing and the image cannot share standard output",
+                    {"h.hor", "-t", "--listing=-", "--device=png:-"},
+                    {},
+                    1,
+                    "hzplot: the listing (--listing=-) and the image (a device ending in :-) "
+                    "cannot both go to standard output: send one of them to a file\n"},
+        option_case{"nor with the device from its variable",
+                    {"h.hor", "-t", "--listing=-"},
+                    {{"HZPLOT_DEVICE", "svg:-"}},
+                    1,
+                    "hzplot: the listing (--listing=-) and the image (a device ending in :-) "
+                    "cannot both go to standard output: send one of them to a file\n"},
+        option_case{"a shorthand names the image for the file",
+                    {"h.hor", "-t", "--device=pdf"},
+                    {},
+                    0,
+                    "hzplot: plot written to h.pdf\n",
+                    {"h.pdf"}},
+        option_case{"a shorthand in the variable",
+                    {"h.hor", "-t"},
+                    {{"HZPLOT_DEVICE", "eps"}},
+                    0,
+                    "hzplot: plot written to h.eps\n",
+                    {"h.eps"}},
+        option_case{"the prompt goes to the error stream when the image takes standard output",
+                    {"h.hor", "-t", "-o", "--device=svg:-"},
+                    {},
+                    0,
+                    prompt + "hzplot: plot written to standard output\n",
+                    {"l.lst"},
+                    "<?xml",
+                    "l.lst\n",
+                    true},
+        option_case{"--version among other arguments",
+                    {"h.hor", "-t", "--version"},
+                    {},
+                    0,
+                    "",
+                    {},
+                    "hzplot " HZPLOT_VERSION "\n"}));
+
+// The listing of --listing is the one the prompt gives; with two
+// representations it holds both, segment by segment: the migrated points,
+// then the depths, then the times, the first segment of a horizon giving two
+// points of each.
+std::vector<std::vector<std::string>> horizons_of(const std::string& listing) {
+    std::vector<std::vector<std::string>> horizons;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "0  0  0.0") {
+            horizons.emplace_back();
+        } else if (line != "-1  0  0.0") {
+            horizons.back().push_back(line);
+        }
+    }
+    return horizons;
+}
+
+std::string both(const std::string& first, const std::string& second) {
+    std::string merged;
+    auto a = horizons_of(first), b = horizons_of(second);
+    for (size_t h = 0; h < a.size(); ++h) {
+        merged += "0  0  0.0\n";
+        for (size_t i = 0; i < a[h].size(); ++i) {
+            merged += a[h][i] + "\n";
+            if (i == 0) merged += a[h][++i] + "\n";
+            if (i == 1) merged += b[h][0] + "\n";
+            merged += b[h][i] + "\n";
+        }
+    }
+    return merged + "-1  0  0.0\n";
+}
+
+TEST(listing_option, writes_the_listing_the_prompt_gives) {
+    std::string dir = make_temp_dir();
+    auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), example);
+        run_result r = run_hzplot(
+            args, {.input = input, .env = {{"HZPLOT_DEVICE", "memory"}}, .directory = dir});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    std::string prompted[3];
+    const char* switches[] = {"-m", "-u", "-t"};
+    for (int i = 0; i < 3; ++i) {
+        run({switches[i], "-o"}, "typed.lst\n");
+        prompted[i] = read_file(dir + "/typed.lst");
+        run({"--listing=given.lst", switches[i]});
+        EXPECT_EQ(read_file(dir + "/given.lst"), prompted[i]) << switches[i];
+        EXPECT_EQ(run({"--listing=-", switches[i]}).out, prompted[i]) << switches[i];
+    }
+    ASSERT_GT(horizons_of(prompted[0]).size(), 1u);
+    run({"-u", "-m", "--listing=um.lst"});
+    EXPECT_EQ(read_file(dir + "/um.lst"), both(prompted[0], prompted[1]));
+    run({"-t", "--listing", "ut.lst", "-u"});
+    EXPECT_EQ(read_file(dir + "/ut.lst"), both(prompted[1], prompted[2]));
+}
+
+// An image on standard output is the whole of it, and the same bytes as the
+// file the device writes otherwise.
+TEST(image_option, standard_output_holds_the_image_and_nothing_else) {
+    for (const char* format : {"png", "pdf"}) {
+        std::string dir = make_temp_dir();
+        const std::vector<std::pair<std::string, std::string>> env = {
+            {"SOURCE_DATE_EPOCH", "668164023"}};
+        run_result file = run_hzplot({example, "-m", std::string("--device=") + format},
+                                     {.env = env, .directory = dir});
+        run_result piped = run_hzplot({example, "-m", std::string("--device=") + format + ":-"},
+                                      {.env = env, .directory = dir});
+        EXPECT_EQ(piped.status, 0) << format << piped.err;
+        EXPECT_EQ(piped.err, "hzplot: plot written to standard output\n") << format;
+        EXPECT_EQ(piped.out, read_file(dir + "/two_horizons." + format)) << format;
+        const std::string end = format == std::string("png") ? std::string("IEND\xae\x42\x60\x82")
+                                                             : std::string("%%EOF\n");
+        ASSERT_GE(piped.out.size(), end.size()) << format;
+        EXPECT_EQ(piped.out.substr(piped.out.size() - end.size()), end) << format;
+    }
+}
+
+}  // namespace

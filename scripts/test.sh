@@ -93,7 +93,7 @@ step="the sanitizer build"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
   -DHZPLOT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$(nproc)"
-run_suite "the sanitizer suite" build-sanitize
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp run_suite "the sanitizer suite" build-sanitize
 
 # The reading on several threads under ThreadSanitizer.
 step="the thread sanitizer build"

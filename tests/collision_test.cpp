@@ -3,13 +3,13 @@
 // refusal ends the run with status 1 before anything is overwritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,13 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                        "initgraph error: the image \"link.png\" would overwrite the horizon file "
                        "\"h.hor\".\n"}));
 
-// Whether some process holds the file at path locked, as a run holds its listing.
+// Whether some process holds the file at path locked, as a run holds its
+// listing: read from /proc/locks, since trying the lock would take it for a
+// moment, and a run starting then would find its listing locked.
 bool locked(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);  // lets go of a lock it got
-    return held;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    std::istringstream locks(read_file("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind >> mode >> access >> pid >> file;
+        if (kind == "FLOCK" && file.substr(file.rfind(':') + 1) == std::to_string(info.st_ino))
+            return true;
+    }
+    return false;
 }
 
 // Two runs started one after the other with the same listing: the second is

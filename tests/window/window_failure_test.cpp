@@ -1,7 +1,7 @@
 // The window when its display fails it: the server killed while the program
 // waits or draws, the window killed or destroyed by another client, a display
-// that takes the connection and never answers, too little address space for
-// a graphics driver. Every run ends within its bound, the listing whole.
+// that takes the connection and never answers or answers in part, too little
+// address space for a graphics driver. Every run ends within its bound, the listing whole.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "tests/run_binary.h"
 #include "tests/window/window_run.h"
@@ -160,12 +163,42 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
 }
 
 // A socket where Xlib looks for a display, which accepts connections (the
-// kernel does, into the backlog) and never says a word: the Unix socket of
-// display ":N", or TCP port 6000 + N on the loopback for "localhost:N.0", as
-// ssh -X forwards.
+// kernel does, into the backlog) and never says a word, or says only the
+// bytes given and then nothing: the Unix socket of display ":N", or TCP port
+// 6000 + N on the loopback for "localhost:N.0", as ssh -X forwards.
 class silent_display {
    public:
-    explicit silent_display(bool tcp) {
+    explicit silent_display(bool tcp, std::string says = "") {
+        open_socket(tcp);
+        if (fd >= 0 && !says.empty()) speaker = std::thread([this, says] { answer_with(says); });
+    }
+    ~silent_display() {
+        stop = true;
+        if (speaker.joinable()) speaker.join();
+        for (int accepted : connections) close(accepted);
+        if (fd >= 0) close(fd);
+        if (!path.empty()) unlink(path.c_str());
+    }
+    silent_display(const silent_display&) = delete;
+    silent_display& operator=(const silent_display&) = delete;
+
+    const std::string& display() const { return display_name; }
+
+   private:
+    // Accepts every connection, says says on it and keeps it open.
+    void answer_with(const std::string& says) {
+        while (!stop) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (poll(&waiting, 1, 50) != 1) continue;
+            const int accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted < 0) continue;
+            connections.push_back(accepted);
+            const ssize_t sent = send(accepted, says.data(), says.size(), MSG_NOSIGNAL);
+            (void)sent;  // a client gone already has nothing to wait for
+        }
+    }
+
+    void open_socket(bool tcp) {
         if (tcp) {
             for (int number = 50 + getpid() % 100; number < 400 && fd < 0; ++number) {
                 sockaddr_in address{};
@@ -191,16 +224,6 @@ class silent_display {
             }
         }
     }
-    ~silent_display() {
-        if (fd >= 0) close(fd);
-        if (!path.empty()) unlink(path.c_str());
-    }
-    silent_display(const silent_display&) = delete;
-    silent_display& operator=(const silent_display&) = delete;
-
-    const std::string& display() const { return display_name; }
-
-   private:
     bool listen_on(int family, const sockaddr* address, socklen_t length) {
         fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && bind(fd, address, length) == 0 && listen(fd, 8) == 0) return true;
@@ -226,13 +249,20 @@ class silent_display {
     int fd = -1;
     std::string path;
     std::string display_name;
+    std::atomic<bool> stop = false;  // set when the speaker is to end
+    std::vector<int> connections;    // accepted by the speaker, kept open
+    std::thread speaker;             // answers connections, when the display says anything
 };
 
 TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
     silent_display local(false);
     silent_display remote(true);
-    ASSERT_NE(local.display(), "") << "no free display number for the silent socket";
-    ASSERT_NE(remote.display(), "") << "no free port for the silent TCP display";
+    // The start of a setup reply: success, protocol 11.0, and no length.
+    silent_display half_reply(false, std::string("\x01\x00\x0b\x00\x00\x00", 6));
+    // A header that promises some 130 kB more.
+    silent_display noise(false, "\x5a\x17\xc3\x09\x88\x41\xf0\x7e");
+    for (const silent_display* silent : {&local, &remote, &half_reply, &noise})
+        ASSERT_NE(silent->display(), "") << "no free display number or port for a silent display";
     const auto silence = [](const silent_display& silent) {
         return "the X display " + silent.display() +
                " accepted the connection but did not answer within 3 s";
@@ -247,6 +277,12 @@ TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
         {local, "", 0,
          "hzplot: no window: " + silence(local) + "\nhzplot: plot written to line12.png\n"},
         {remote, "window", 1, "initgraph error: cannot open a window: " + silence(remote) + ".\n"},
+        {half_reply, "window", 1,
+         "initgraph error: cannot open a window: " + silence(half_reply) + ".\n"},
+        {half_reply, "", 0,
+         "hzplot: no window: " + silence(half_reply) + "\nhzplot: plot written to line12.png\n"},
+        {noise, "", 0,
+         "hzplot: no window: " + silence(noise) + "\nhzplot: plot written to line12.png\n"},
     };
     // All at once: the suite waits for the time limit once.
     std::vector<std::string> directories;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,22 @@ std::string write_in_place(const std::string& path, const image_writer& write) {
     return write_and_close(file, write);
 }
 
+// The temporary name for path: PATH.partial-PID-N, the last component cut
+// where the suffix would take it past the longest name its directory allows.
+std::string temporary_name(const std::string& path, int attempt) {
+    const std::string suffix =
+        ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const size_t slash = path.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string directory = name_start == 0 ? "." : path.substr(0, name_start);
+    long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    const size_t room = static_cast<size_t>(longest) > suffix.size()
+                            ? static_cast<size_t>(longest) - suffix.size()
+                            : 1;
+    return path.substr(0, name_start + std::min(path.size() - name_start, room)) + suffix;
+}
+
 // Writes the image to a new file beside path and renames it to path; "" or
 // why it failed, and then nothing is left of the new file.
 std::string write_and_rename(const std::string& path, const image_writer& write) {
@@ -38,7 +56,7 @@ std::string write_and_rename(const std::string& path, const image_writer& write)
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temporary = temporary_name(path, attempt);
         errno = 0;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;

@@ -17,7 +17,8 @@ namespace gfx {
 using image_writer = std::function<std::string(FILE* file)>;
 
 // Writes the image file at path with write. A new file or a regular one is
-// written under a temporary name beside it (PATH.partial-PID-N) and renamed
+// written under a temporary name beside it (PATH.partial-PID-N, the name cut
+// to the longest its directory allows) and renamed
 // to path once whole, so that a write that fails or dies midway leaves the
 // old file as it was, and a hard link to the old file keeps the old bytes.
 // Anything else (a device, a pipe, a symbolic link) is written in place:

@@ -94,4 +94,22 @@ TEST_F(image_test, a_hard_link_to_the_old_file_keeps_the_old_bytes) {
     }
 }
 
+TEST_F(image_test, a_name_of_the_longest_length_is_written) {
+    for (const char* kind : file_devices) {
+        for (const size_t length : {244, 255}) {
+            SCOPED_TRACE(std::string(kind) + ", " + std::to_string(length) + " bytes");
+            const std::string name = std::string(length - 4, 'n') + "." + kind;
+            open_device((std::string(kind) + ":" + name).c_str(), "41x31");
+            draw_something();
+            ASSERT_EQ(graph_complete().message, "");
+            closegraph();
+            EXPECT_GT(read_file(name).size(), 64u);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            std::filesystem::remove(name);
+        }
+    }
+}
+
 }  // namespace

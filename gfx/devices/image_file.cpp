@@ -50,9 +50,12 @@ std::string temporary_name(const std::string& path, int attempt) {
 // Writes the image to a new file beside path and renames it to path; "" or
 // why it failed, and then nothing is left of the new file.
 std::string write_and_rename(const std::string& path, const image_writer& write) {
-    // A file that could not be opened for writing in place is not replaced.
+    // A file that could not be opened for writing in place is not replaced;
+    // one that is keeps its permission bits.
     errno = 0;
     if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+    struct stat old_file;
+    const bool replaces = ::stat(path.c_str(), &old_file) == 0;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -62,6 +65,8 @@ std::string write_and_rename(const std::string& path, const image_writer& write)
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
+    // Where the file system keeps no modes, the new file has its own.
+    if (replaces) (void)::fchmod(fd, old_file.st_mode & 0777);
     errno = 0;
     FILE* file = ::fdopen(fd, "wb");
     std::string reason;

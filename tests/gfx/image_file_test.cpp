@@ -1,30 +1,25 @@
 // Every image file is written under a temporary name and renamed once whole:
 // a write that fails midway leaves the old file as it was, and a hard link to
 // the old file keeps its bytes.
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "gfx_test_support.h"
+#include "tests/run_binary.h"
 
 namespace {
 
 const char* const file_devices[] = {"png", "pdf", "svg", "eps"};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // More than the file-size limit below, so that writing it in place would cut it.
 const std::string old_picture(4000, 'o');
@@ -109,6 +104,73 @@ TEST_F(image_test, a_name_of_the_longest_length_is_written) {
                       1);
             std::filesystem::remove(name);
         }
+    }
+}
+
+TEST_F(image_test, a_replaced_file_keeps_its_permission_bits) {
+    for (const char* kind : file_devices) {
+        for (const mode_t mode : {0600, 0664}) {
+            SCOPED_TRACE(std::string(kind) + ", mode " + std::to_string(mode));
+            const std::string name = std::string("old.") + kind;
+            write_file(name, old_picture);
+            ASSERT_EQ(chmod(name.c_str(), mode), 0);
+            open_device((std::string(kind) + ":" + name).c_str(), "41x31");
+            draw_something();
+            ASSERT_EQ(graph_complete().message, "");
+            closegraph();
+            struct stat written;
+            ASSERT_EQ(stat(name.c_str(), &written), 0);
+            EXPECT_NE(read_file(name), old_picture);
+            EXPECT_EQ(written.st_mode & 0777, mode);
+            std::filesystem::remove(name);
+        }
+    }
+}
+
+// The user the program runs as where the tests run as root, so that a file
+// of mode 444 is one the program may not write; nullptr where that user is
+// missing or cannot be taken.
+const passwd* unprivileged_user() {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return nullptr;
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && status == 0 ? nobody : nullptr;
+}
+
+TEST(image_file, a_file_the_user_may_not_write_is_refused) {
+    const passwd* user = nullptr;
+    if (geteuid() == 0 && (user = unprivileged_user()) == nullptr)
+        GTEST_SKIP() << "running as root, and the user nobody cannot be taken";
+    const uid_t uid = user != nullptr ? user->pw_uid : geteuid();
+    const gid_t gid = user != nullptr ? user->pw_gid : getegid();
+    const std::string directory = make_temp_dir();
+    ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
+    write_file(directory + "/line12.hor",
+               read_file(std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor"));
+    for (const char* kind : file_devices) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string("old.") + kind;
+        write_file(directory + "/" + name, old_picture);
+        ASSERT_EQ(chmod((directory + "/" + name).c_str(), 0444), 0);
+        const run_result r = run_hzplot({"line12.hor", "-m"},
+                                        {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":" + name}},
+                                         .directory = directory,
+                                         .in_child = [uid, gid] {
+                                             if (setgroups(0, nullptr) != 0 && geteuid() == 0)
+                                                 _exit(99);
+                                             if (setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
+                                         }});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the image \"" + name + "\": Permission denied"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_file(directory + "/" + name), old_picture);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
+                                std::filesystem::directory_iterator()),
+                  2);
+        std::filesystem::remove(directory + "/" + name);
     }
 }
 

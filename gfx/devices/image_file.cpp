@@ -47,70 +47,95 @@ std::string temporary_name(const std::string& path, int attempt) {
     return path.substr(0, name_start + std::min(path.size() - name_start, room)) + suffix;
 }
 
-// Writes the image to a new file beside path and renames it to path; "" or
-// why it failed, and then nothing is left of the new file.
-std::string write_and_rename(const std::string& path, const image_writer& write) {
-    // A file that could not be opened for writing in place is not replaced;
-    // one that is keeps its permission bits.
+struct image_file_device final : device {
+    image_file_device(std::string path, raster_encoder encode)
+        : path(path), image(std::move(path)), encode(encode) {}
+
+    result open(const framebuffer&) override {
+        if (std::string conflict = protected_file_conflict(path); !conflict.empty())
+            return failure(std::move(conflict));
+        return image.open();
+    }
+
+    result complete(const framebuffer& pixels) override {
+        return image.commit([&](FILE* file) { return encode(file, pixels); });
+    }
+    std::string output_path() const override { return path; }
+    bool watches_drawing() const override { return false; }
+
+    std::string path;       // where complete writes the image
+    image_file image;       // on its way there
+    raster_encoder encode;  // what it writes there
+};
+
+}  // namespace
+
+result image_file::open() {
+    std::string reason = prepare();
+    if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+    opened = true;
+    return success();
+}
+
+std::string image_file::prepare() {
+    // A file that could not be opened for writing in place is not replaced.
     errno = 0;
     if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
     struct stat old_file;
-    const bool replaces = ::stat(path.c_str(), &old_file) == 0;
-    std::string temporary;
-    int fd = -1;
+    if (::stat(path.c_str(), &old_file) == 0 && S_ISDIR(old_file.st_mode))
+        return std::strerror(EISDIR);
+    const bool exists = ::lstat(path.c_str(), &old_file) == 0;
+    in_place = exists && !S_ISREG(old_file.st_mode);
+    if (in_place) return {};
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = temporary_name(path, attempt);
         errno = 0;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
+    if (fd < 0) {
+        temporary.clear();
+        return std::strerror(errno != 0 ? errno : EEXIST);
+    }
     // Where the file system keeps no modes, the new file has its own.
-    if (replaces) (void)::fchmod(fd, old_file.st_mode & 0777);
+    if (exists) (void)::fchmod(fd, old_file.st_mode & 0777);
+    return {};
+}
+
+result image_file::commit(const image_writer& write) {
+    std::string reason = opened ? "" : prepare();  // a second commit writes the file anew
+    opened = false;
+    if (reason.empty()) reason = in_place ? write_in_place(path, write) : write_temporary(write);
+    if (reason.empty()) return success();
+    return failure("cannot write the image \"" + path + "\": " + reason);
+}
+
+// Writes the temporary and renames it to path; "" or why it failed, and then
+// nothing is left of it.
+std::string image_file::write_temporary(const image_writer& write) {
     errno = 0;
     FILE* file = ::fdopen(fd, "wb");
     std::string reason;
     if (file == nullptr) {
         reason = std::strerror(errno != 0 ? errno : ENOMEM);
-        ::close(fd);
     } else {
+        fd = -1;  // closed with file
         reason = write_and_close(file, write);
     }
     errno = 0;
     if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
         reason = std::strerror(errno != 0 ? errno : EIO);
-    if (!reason.empty()) ::unlink(temporary.c_str());
+    if (reason.empty()) temporary.clear();
+    discard();
     return reason;
 }
 
-struct image_file_device final : device {
-    image_file_device(std::string path, raster_encoder encode)
-        : path(std::move(path)), encode(encode) {}
-
-    result open(const framebuffer&) override {
-        std::string conflict = protected_file_conflict(path);
-        return conflict.empty() ? success() : failure(std::move(conflict));
-    }
-
-    result complete(const framebuffer& pixels) override {
-        return write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
-    }
-    std::string output_path() const override { return path; }
-    bool watches_drawing() const override { return false; }
-
-    std::string path;       // where complete writes the image
-    raster_encoder encode;  // what it writes there
-};
-
-}  // namespace
-
-result write_image_file(const std::string& path, const image_writer& write) {
-    struct stat info;
-    const bool in_place = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    const std::string reason =
-        in_place ? write_in_place(path, write) : write_and_rename(path, write);
-    if (reason.empty()) return success();
-    return failure("cannot write the image \"" + path + "\": " + reason);
+void image_file::discard() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    temporary.clear();
+    opened = false;
 }
 
 std::string protected_file_conflict(const std::string& path) {

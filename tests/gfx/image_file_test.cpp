@@ -1,6 +1,8 @@
-// Every image file is written under a temporary name and renamed once whole:
-// a write that fails midway leaves the old file as it was, and a hard link to
-// the old file keeps its bytes.
+// Every image file is written under a temporary name, made when the device
+// opens, and renamed once whole: a write that fails midway leaves the old file
+// as it was, a hard link to the old file keeps its bytes, the new file keeps
+// the old one's permission bits, and a path that cannot be written fails
+// initgraph.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -139,38 +141,89 @@ const passwd* unprivileged_user() {
     return child > 0 && waitpid(child, &status, 0) == child && status == 0 ? nobody : nullptr;
 }
 
+// A directory for runs of the program as a user without privileges, holding
+// the example; ok() is false where no such user can be had.
+class unprivileged_runs {
+   public:
+    unprivileged_runs() {
+        const passwd* user = geteuid() == 0 ? unprivileged_user() : nullptr;
+        if (geteuid() == 0 && user == nullptr) return;
+        uid = user != nullptr ? user->pw_uid : geteuid();
+        gid = user != nullptr ? user->pw_gid : getegid();
+        directory = make_temp_dir();
+        chmod(directory.c_str(), 0777);
+        write_file(directory + "/line12.hor",
+                   read_file(std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor"));
+    }
+    bool ok() const { return !directory.empty(); }
+
+    // hzplot line12.hor -m with the image at image (DEVICE:PATH).
+    run_result run(const std::string& image) const {
+        return run_hzplot({"line12.hor", "-m"},
+                          {.env = {{"HZPLOT_DEVICE", image}},
+                           .directory = directory,
+                           .in_child = [uid = uid, gid = gid] {
+                               if (setgroups(0, nullptr) != 0 && geteuid() == 0) _exit(99);
+                               if (setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
+                           }});
+    }
+
+    // How many files the directory holds.
+    long files() const {
+        return std::distance(std::filesystem::directory_iterator(directory),
+                             std::filesystem::directory_iterator());
+    }
+
+    std::string directory;
+
+   private:
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 TEST(image_file, a_file_the_user_may_not_write_is_refused) {
-    const passwd* user = nullptr;
-    if (geteuid() == 0 && (user = unprivileged_user()) == nullptr)
-        GTEST_SKIP() << "running as root, and the user nobody cannot be taken";
-    const uid_t uid = user != nullptr ? user->pw_uid : geteuid();
-    const gid_t gid = user != nullptr ? user->pw_gid : getegid();
-    const std::string directory = make_temp_dir();
-    ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
-    write_file(directory + "/line12.hor",
-               read_file(std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor"));
+    const unprivileged_runs runs;
+    if (!runs.ok()) GTEST_SKIP() << "running as root, and the user nobody cannot be taken";
     for (const char* kind : file_devices) {
         SCOPED_TRACE(kind);
         const std::string name = std::string("old.") + kind;
-        write_file(directory + "/" + name, old_picture);
-        ASSERT_EQ(chmod((directory + "/" + name).c_str(), 0444), 0);
-        const run_result r = run_hzplot({"line12.hor", "-m"},
-                                        {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":" + name}},
-                                         .directory = directory,
-                                         .in_child = [uid, gid] {
-                                             if (setgroups(0, nullptr) != 0 && geteuid() == 0)
-                                                 _exit(99);
-                                             if (setgid(gid) != 0 || setuid(uid) != 0) _exit(99);
-                                         }});
+        const std::string path = runs.directory + "/" + name;
+        write_file(path, old_picture);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        const run_result r = runs.run(std::string(kind) + ":" + name);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("cannot write the image \"" + name + "\": Permission denied"),
                   std::string::npos)
             << r.err;
-        EXPECT_EQ(read_file(directory + "/" + name), old_picture);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
-                                std::filesystem::directory_iterator()),
-                  2);
-        std::filesystem::remove(directory + "/" + name);
+        EXPECT_EQ(read_file(path), old_picture);
+        EXPECT_EQ(runs.files(), 2);
+        std::filesystem::remove(path);
+    }
+}
+
+// The program reads the horizons after initgraph: a failure there comes
+// before any of the data.
+TEST(image_file, an_image_that_cannot_be_made_fails_initgraph) {
+    const unprivileged_runs runs;
+    if (!runs.ok()) GTEST_SKIP() << "running as root, and the user nobody cannot be taken";
+    ASSERT_EQ(mkdir((runs.directory + "/read-only").c_str(), 0555), 0);
+    const struct {
+        const char* directory;
+        const char* reason;
+    } cases[] = {
+        {"missing", "No such file or directory"},
+        {"read-only", "Permission denied"},
+    };
+    for (const char* kind : file_devices) {
+        for (const auto& [directory, reason] : cases) {
+            const std::string path = std::string(directory) + "/plot." + kind;
+            SCOPED_TRACE(path);
+            const run_result r = runs.run(std::string(kind) + ":" + path);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "initgraph error: cannot write the image \"" + path + "\": " + reason +
+                                 ".\n");
+            EXPECT_EQ(runs.files(), 2);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,27 @@
 
 namespace gfx {
 namespace {
+
+// The temporary of the image on its way, for graph_remove_partial_image,
+// which signal handlers call: a fixed buffer, changed only while partial_set
+// is false. One image at a time is known there; the program has no more.
+char partial_path[PATH_MAX];
+std::atomic<bool> partial_set = false;
+const image_file* partial_owner = nullptr;  // whose temporary partial_path names
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void remember_partial(const image_file* owner, const std::string& temporary) {
+    if (partial_set || temporary.size() >= sizeof partial_path) return;
+    std::memcpy(partial_path, temporary.c_str(), temporary.size() + 1);
+    partial_owner = owner;
+    partial_set = true;
+}
+
+void forget_partial(const image_file* owner) {
+    if (partial_owner != owner) return;
+    partial_set = false;
+    partial_owner = nullptr;
+}
 
 // Writes the image into file with write and closes it; "" or why it failed.
 std::string write_and_close(FILE* file, const image_writer& write) {
@@ -97,6 +119,7 @@ std::string image_file::prepare() {
         temporary.clear();
         return std::strerror(errno != 0 ? errno : EEXIST);
     }
+    remember_partial(this, temporary);
     // Where the file system keeps no modes, the new file has its own.
     if (exists) (void)::fchmod(fd, old_file.st_mode & 0777);
     return {};
@@ -135,6 +158,7 @@ void image_file::discard() {
     fd = -1;
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
+    forget_partial(this);
     opened = false;
 }
 
@@ -154,6 +178,10 @@ std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder 
 }
 
 }  // namespace gfx
+
+void graph_remove_partial_image() {
+    if (gfx::partial_set) ::unlink(gfx::partial_path);
+}
 
 void graph_protect_file(const char* path, const char* what) {
     if (path == nullptr) {

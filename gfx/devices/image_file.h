@@ -29,8 +29,8 @@ using image_writer = std::function<std::string(FILE* file)>;
 // renaming would replace it, not write to it. A failed close counts too.
 // Each message says "cannot write the image "PATH": REASON".
 //
-// The temporary is removed where the commit fails and when the image_file
-// goes without one.
+// The temporary is removed where the commit fails, when the image_file goes
+// without one, and by graph_remove_partial_image.
 class image_file {
    public:
     explicit image_file(std::string path) : path(std::move(path)) {}

@@ -3,6 +3,7 @@
 // as it was, a hard link to the old file keeps its bytes, the new file keeps
 // the old one's permission bits, and a path that cannot be written fails
 // initgraph.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +226,72 @@ TEST(image_file, an_image_that_cannot_be_made_fails_initgraph) {
                                  ".\n");
             EXPECT_EQ(runs.files(), 2);
         }
+    }
+}
+
+// Waits up to five seconds for done; whether it came.
+bool within_seconds(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(5000);
+    }
+    return true;
+}
+
+// Whether the process has ended (a zombie, or reaped).
+bool ended(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
+TEST(image_file, a_signal_removes_the_temporary) {
+    const std::string directory = make_temp_dir();
+    const std::string horizons = directory + "/pipe.hor";
+    ASSERT_EQ(mkfifo(horizons.c_str(), 0600), 0);
+    const struct {
+        const char* kind;
+        int signal;
+        const char* message;
+    } cases[] = {
+        {"png", SIGINT, "hzplot: stopped by SIGINT\n"},
+        {"pdf", SIGTERM, "hzplot: stopped by SIGTERM\n"},
+        {"svg", SIGHUP, "hzplot: stopped by SIGHUP\n"},
+    };
+    for (const auto& [kind, signal, message] : cases) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string("old.") + kind;
+        write_file(directory + "/" + name, old_picture);
+        const auto temporary_made = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+                if (entry.path().filename().string().find(".partial-") != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        bool made = false;
+        const run_result r = run_hzplot(
+            {"pipe.hor", "-m"}, {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":" + name}},
+                                 .directory = directory,
+                                 .timeout_seconds = 10,
+                                 .while_running = [&](pid_t pid) {
+                                     // The program waits for the horizons with its temporary made.
+                                     int writer = -1;
+                                     within_seconds([&] {
+                                         writer = open(horizons.c_str(), O_WRONLY | O_NONBLOCK);
+                                         return writer >= 0;
+                                     });
+                                     made = within_seconds(temporary_made);
+                                     kill(pid, signal);
+                                     within_seconds([pid] { return ended(pid); });
+                                     if (writer >= 0) close(writer);
+                                 }});
+        EXPECT_TRUE(made);
+        EXPECT_EQ(r.signal, signal);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(read_file(directory + "/" + name), old_picture);
+        EXPECT_FALSE(temporary_made());
     }
 }
 

@@ -36,6 +36,7 @@ struct window_loss {
     const char* what;
     std::function<bool(x_server&, const std::string& id)> lose;
     const char* message;  // "": that the connection to the display was lost
+    bool frozen = false;  // the server stopped: the message says it did not answer
 };
 
 const window_loss losses[] = {
@@ -57,7 +58,15 @@ const window_loss losses[] = {
      "hzplot: the window was lost: another program destroyed it\n"},
 };
 
+// The server stopped: it answers nothing until the test ends.
+const window_loss frozen_server = {
+    "the server frozen (SIGSTOP)",
+    [](x_server& server, const std::string&) { return server.freeze(); }, "", true};
+
 std::string expected_message(const window_loss& loss, const std::string& display) {
+    if (loss.frozen)
+        return "hzplot: the window was lost: the X display " + display +
+               " did not answer within 3 s\n";
     if (*loss.message != '\0') return loss.message;
     return "hzplot: the window was lost: the connection to the X display " + display +
            " was lost\n";
@@ -81,6 +90,38 @@ TEST(window_failure, a_window_lost_during_the_wait_ends_the_run_at_once) {
         EXPECT_EQ(run.wait_for_exit(2), 1);
         EXPECT_EQ(run.err(), expected_message(*loss, server.display()));
     }
+}
+
+// Whether the program's main thread is in the final wait, sleeping on its
+// standard input between looks at the window: poll(fds, 1, 10).
+bool in_final_wait(pid_t pid) {
+#if defined(__x86_64__)
+    std::istringstream call(read_file("/proc/" + std::to_string(pid) + "/syscall"));
+    std::string number, fds, count, timeout;
+    call >> number >> fds >> count >> timeout;
+    return number == "7" && count == "0x1" && timeout == "0xa";
+#else
+    (void)pid;
+    usleep(1000000);  // the example is drawn in milliseconds
+    return true;
+#endif
+}
+
+TEST(window_failure, a_frozen_server_at_the_end_lets_the_run_end) {
+    x_server server(800, 600);
+    if (server.display().empty()) GTEST_SKIP() << server.failure();
+    const std::string directory = directory_with_example();
+    child_process run(hzplot_command({"line12.hor", "-m"}), window_environment(server.display()),
+                      directory);
+    ASSERT_TRUE(find_window(server.display(), run, title)) << run.err();
+    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    while (!in_final_wait(run.id()) && steady_clock::now() < deadline) usleep(5000);
+    ASSERT_TRUE(in_final_wait(run.id()));
+    ASSERT_TRUE(server.freeze());
+    run.write_input("\n");
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(6), 0);
+    EXPECT_EQ(run.err(), "");
 }
 
 // Ten horizons of a thousand points, in two halves.
@@ -131,7 +172,10 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
     const std::string listing = read_file(directory + "/reference.lst");
     ASSERT_NE(listing, "");
 
-    for (const window_loss& loss : losses) {
+    std::vector<const window_loss*> cases = {&frozen_server};
+    for (const window_loss& loss : losses) cases.push_back(&loss);
+    for (const window_loss* each : cases) {
+        const window_loss& loss = *each;
         SCOPED_TRACE(loss.what);
         x_server server(800, 600);
         if (server.display().empty()) GTEST_SKIP() << server.failure();
@@ -154,7 +198,7 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
         EXPECT_TRUE(write_before(horizons, second, deadline));
         close(horizons);
 
-        EXPECT_EQ(run.wait_for_exit(5), 1);
+        EXPECT_EQ(run.wait_for_exit(8), 1);
         EXPECT_EQ(run.err(), expected_message(loss, server.display()));
         const std::string written = read_file(directory + "/out.lst");
         EXPECT_TRUE(written == listing)

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "gfx_test_support.h"
+#include "tests/gfx/full_disk.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -293,6 +294,31 @@ TEST(image_file, a_signal_removes_the_temporary) {
         EXPECT_EQ(read_file(directory + "/" + name), old_picture);
         EXPECT_FALSE(temporary_made());
     }
+}
+
+TEST(image_file, a_full_disk_keeps_the_old_image) {
+    std::string why_not;
+    const std::string disk = mount_small_disk(256 * 1024, why_not);
+    if (disk.empty()) GTEST_SKIP() << why_not;
+    const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor";
+    for (const char* kind : file_devices) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string("old.") + kind;
+        write_file(disk + "/" + name, old_picture);
+        ASSERT_TRUE(fill_disk(disk));
+        const run_result r = run_hzplot(
+            {example, "-m"},
+            {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":" + name}}, .directory = disk});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the image \"" + name + "\": No space left on device"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_file(disk + "/" + name), old_picture);
+        std::filesystem::remove(disk + "/filler");
+        std::filesystem::remove(disk + "/" + name);
+        EXPECT_TRUE(std::filesystem::is_empty(disk));
+    }
+    unmount_small_disk(disk);
 }
 
 }  // namespace

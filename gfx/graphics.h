@@ -140,9 +140,9 @@ void graph_protect_file(const char* path, const char* what);
 // the last of it.
 result graph_complete();
 
-// Removes the temporary file of an image not yet complete, which an image
-// device makes when it opens, if there is one. Async-signal-safe: for the
-// handler of a signal that ends the program, which would leave it behind.
+// Removes the temporary file of an image being written, if there is one.
+// Async-signal-safe: for the handler of a signal that ends the program,
+// which would leave it behind.
 void graph_remove_partial_image();
 
 // The file the image went to, or nullptr when the device writes no file.

@@ -93,9 +93,11 @@ struct image_file_device final : device {
 }  // namespace
 
 result image_file::open() {
-    std::string reason = prepare();
+    // Removed at once: a run that ends on its way (a floating-point stop ends
+    // the process where it stands) leaves nothing behind.
+    const std::string reason = prepare();
+    discard();
     if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
-    opened = true;
     return success();
 }
 
@@ -126,9 +128,9 @@ std::string image_file::prepare() {
 }
 
 result image_file::commit(const image_writer& write) {
-    std::string reason = opened ? "" : prepare();  // a second commit writes the file anew
-    opened = false;
+    std::string reason = prepare();
     if (reason.empty()) reason = in_place ? write_in_place(path, write) : write_temporary(write);
+    discard();
     if (reason.empty()) return success();
     return failure("cannot write the image \"" + path + "\": " + reason);
 }
@@ -159,7 +161,6 @@ void image_file::discard() {
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
     forget_partial(this);
-    opened = false;
 }
 
 std::string protected_file_conflict(const std::string& path) {

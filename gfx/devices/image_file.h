@@ -20,17 +20,18 @@ using image_writer = std::function<std::string(FILE* file)>;
 //
 // A new file or a regular one is written under a temporary name beside it
 // (PATH.partial-PID-N, the name cut to the longest its directory allows).
-// open makes it, so that a path that cannot be written is refused before
-// the data are read; commit writes it and renames it to path once whole, so
-// that a write that fails or dies midway leaves the old file as it was, and
-// a hard link to the old file keeps the old bytes. A file replaced keeps its
+// open makes it and removes it again, so that a path that cannot be written
+// is refused before the data are read; commit makes it anew, writes it and
+// renames it to path once whole, so that a write that fails or dies midway
+// leaves the old file as it was, and a hard link to the old file keeps the
+// old bytes. A file replaced keeps its
 // permission bits; one the user could not write is refused. Anything else
 // (a device, a pipe, a symbolic link) is written in place by commit:
 // renaming would replace it, not write to it. A failed close counts too.
 // Each message says "cannot write the image "PATH": REASON".
 //
-// The temporary is removed where the commit fails, when the image_file goes
-// without one, and by graph_remove_partial_image.
+// The temporary is removed where the commit fails, when the image_file goes,
+// and by graph_remove_partial_image.
 class image_file {
    public:
     explicit image_file(std::string path) : path(std::move(path)) {}
@@ -39,7 +40,7 @@ class image_file {
     image_file& operator=(const image_file&) = delete;
 
     result open();
-    // Writes the image with write; after a commit, a second one opens anew.
+    // Writes the image with write; each commit writes the file anew.
     result commit(const image_writer& write);
     // Removes the temporary, if there is one.
     void discard();
@@ -50,8 +51,7 @@ class image_file {
 
     std::string path;       // where the image goes
     std::string temporary;  // the temporary name; empty when there is none
-    int fd = -1;            // the temporary, open from open to commit
-    bool opened = false;    // open succeeded, and no commit since
+    int fd = -1;            // the temporary, open while it is made and written
     bool in_place = false;  // commit writes to path itself
 };
 

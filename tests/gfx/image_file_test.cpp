@@ -230,69 +230,56 @@ TEST(image_file, an_image_that_cannot_be_made_fails_initgraph) {
     }
 }
 
-// Waits up to five seconds for done; whether it came.
-bool within_seconds(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        usleep(5000);
+// Whether directory holds an image's temporary file.
+bool holds_temporary(const std::string& directory) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().filename().string().find(".partial-") != std::string::npos) return true;
     }
-    return true;
+    return false;
 }
 
-// Whether the process has ended (a zombie, or reaped).
-bool ended(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const size_t name_end = stat.rfind(')');
-    return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
-}
-
-TEST(image_file, a_signal_removes_the_temporary) {
+TEST(image_file, a_signal_while_the_image_is_written_leaves_the_old_file_and_no_other) {
     const std::string directory = make_temp_dir();
-    const std::string horizons = directory + "/pipe.hor";
-    ASSERT_EQ(mkfifo(horizons.c_str(), 0600), 0);
-    const struct {
-        const char* kind;
-        int signal;
-        const char* message;
-    } cases[] = {
-        {"png", SIGINT, "hzplot: stopped by SIGINT\n"},
-        {"pdf", SIGTERM, "hzplot: stopped by SIGTERM\n"},
-        {"svg", SIGHUP, "hzplot: stopped by SIGHUP\n"},
-    };
-    for (const auto& [kind, signal, message] : cases) {
-        SCOPED_TRACE(kind);
-        const std::string name = std::string("old.") + kind;
-        write_file(directory + "/" + name, old_picture);
-        const auto temporary_made = [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-                if (entry.path().filename().string().find(".partial-") != std::string::npos)
-                    return true;
-            }
-            return false;
-        };
-        bool made = false;
+    const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        write_file(directory + "/old.png", old_picture);
+        bool caught_writing = false;
+        // A picture this large takes a tenth of a second and more to encode.
         const run_result r = run_hzplot(
-            {"pipe.hor", "-m"}, {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":" + name}},
-                                 .directory = directory,
-                                 .timeout_seconds = 10,
-                                 .while_running = [&](pid_t pid) {
-                                     // The program waits for the horizons with its temporary made.
-                                     int writer = -1;
-                                     within_seconds([&] {
-                                         writer = open(horizons.c_str(), O_WRONLY | O_NONBLOCK);
-                                         return writer >= 0;
-                                     });
-                                     made = within_seconds(temporary_made);
-                                     kill(pid, signal);
-                                     within_seconds([pid] { return ended(pid); });
-                                     if (writer >= 0) close(writer);
-                                 }});
-        EXPECT_TRUE(made);
+            {example, "-m"},
+            {.env = {{"HZPLOT_DEVICE", "png:old.png"}, {"HZPLOT_SCREEN", "8192x8192"}},
+             .directory = directory,
+             .while_running = [&](pid_t pid) {
+                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 while (!holds_temporary(directory) && std::chrono::steady_clock::now() < deadline)
+                     usleep(500);
+                 caught_writing = holds_temporary(directory);
+                 kill(pid, signal);
+             }});
+        ASSERT_TRUE(caught_writing);
         EXPECT_EQ(r.signal, signal);
-        EXPECT_EQ(r.err, message);
-        EXPECT_EQ(read_file(directory + "/" + name), old_picture);
-        EXPECT_FALSE(temporary_made());
+        EXPECT_EQ(r.err, std::string("hzplot: stopped by ") +
+                             (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n");
+        EXPECT_EQ(read_file(directory + "/old.png"), old_picture);
+        EXPECT_FALSE(holds_temporary(directory));
+    }
+}
+
+// The floating-point stop ends the process where it stands.
+TEST(image_file, a_run_stopped_on_its_way_leaves_no_temporary) {
+    const std::string directory = make_temp_dir();
+    write_file(directory + "/k0.hor", "2000 0\n8000 10000 0 4\n1 0 0\n0 0 1\n0 1 1\n-1 0 0\n");
+    for (const char* kind : file_devices) {
+        SCOPED_TRACE(kind);
+        const run_result r = run_hzplot(
+            {"k0.hor", "-t"},
+            {.env = {{"HZPLOT_DEVICE", std::string(kind) + ":plot"}}, .directory = directory});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Floating point error: Divide by 0.\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/run_state.h"
+#include "gfx/graphics.h"
 #include "listing/listing.h"
 
 namespace {
@@ -50,6 +51,7 @@ const char* signal_name(int number) {
 // status 128 + its number).
 void end_on_signal(int number) {
     long lines = listing_write_on_signal();
+    graph_remove_partial_image();
     message m;
     m.add("hzplot: stopped by ");
     m.add(signal_name(number));

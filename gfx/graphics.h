@@ -154,6 +154,11 @@ void graph_protect_file(const char* path, const char* what);
 // the last of it.
 result graph_complete();
 
+// Removes the temporary file of an image being written, if there is one.
+// Async-signal-safe: for the handler of a signal that ends the program,
+// which would leave it behind.
+void graph_remove_partial_image();
+
 // The file the image went to, or nullptr when the device writes no file.
 const char* graph_output_path();
 

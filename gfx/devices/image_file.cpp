@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +15,27 @@
 
 namespace gfx {
 namespace {
+
+// The temporary of the image on its way, for graph_remove_partial_image,
+// which signal handlers call: a fixed buffer, changed only while partial_set
+// is false. One image at a time is known there; the program has no more.
+char partial_path[PATH_MAX];
+std::atomic<bool> partial_set = false;
+const image_file* partial_owner = nullptr;  // whose temporary partial_path names
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void remember_partial(const image_file* owner, const std::string& temporary) {
+    if (partial_set || temporary.size() >= sizeof partial_path) return;
+    std::memcpy(partial_path, temporary.c_str(), temporary.size() + 1);
+    partial_owner = owner;
+    partial_set = true;
+}
+
+void forget_partial(const image_file* owner) {
+    if (partial_owner != owner) return;
+    partial_set = false;
+    partial_owner = nullptr;
+}
 
 // Writes the image into file with write and closes it; "" or why it failed.
 std::string write_and_close(FILE* file, const image_writer& write) {
@@ -29,76 +53,128 @@ std::string write_in_place(const std::string& path, const image_writer& write) {
     return write_and_close(file, write);
 }
 
-// Writes the image to a new file beside path and renames it to path; "" or
-// why it failed, and then nothing is left of the new file.
-std::string write_and_rename(const std::string& path, const image_writer& write) {
-    // A file that could not be opened for writing in place is not replaced.
-    errno = 0;
-    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        errno = 0;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return std::strerror(errno != 0 ? errno : EEXIST);
-    errno = 0;
-    FILE* file = ::fdopen(fd, "wb");
-    std::string reason;
-    if (file == nullptr) {
-        reason = std::strerror(errno != 0 ? errno : ENOMEM);
-        ::close(fd);
-    } else {
-        reason = write_and_close(file, write);
-    }
-    errno = 0;
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
-        reason = std::strerror(errno != 0 ? errno : EIO);
-    if (!reason.empty()) ::unlink(temporary.c_str());
-    return reason;
+// The temporary name for path: PATH.partial-PID-N, the last component cut
+// where the suffix would take it past the longest name its directory allows.
+std::string temporary_name(const std::string& path, int attempt) {
+    const std::string suffix =
+        ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const size_t slash = path.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string directory = name_start == 0 ? "." : path.substr(0, name_start);
+    long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    const size_t room = static_cast<size_t>(longest) > suffix.size()
+                            ? static_cast<size_t>(longest) - suffix.size()
+                            : 1;
+    return path.substr(0, name_start + std::min(path.size() - name_start, room)) + suffix;
 }
 
 struct image_file_device final : device {
     image_file_device(std::string path, raster_encoder encode)
-        : path(std::move(path)), encode(encode) {}
+        : path(path), image(std::move(path)), encode(encode) {}
 
     result open(const framebuffer&) override {
-        std::string conflict = protected_file_conflict(path);
-        return conflict.empty() ? success() : failure(std::move(conflict));
+        if (std::string conflict = protected_file_conflict(path); !conflict.empty())
+            return failure(std::move(conflict));
+        return image.open();
     }
 
     result complete(const framebuffer& pixels) override {
-        return write_image_file(path, [&](FILE* file) { return encode(file, pixels); });
+        return image.commit([&](FILE* file) { return encode(file, pixels); });
     }
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }
 
     std::string path;       // where complete writes the image
+    image_file image;       // on its way there
     raster_encoder encode;  // what it writes there
 };
 
 }  // namespace
 
-result write_image_file(const std::string& path, const image_writer& write) {
-    if (path == "-") {
-        // Where standard output stands, on a descriptor of its own.
-        errno = 0;
-        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-        if (file == nullptr && fd >= 0) ::close(fd);
-        const std::string reason = file == nullptr ? std::strerror(errno != 0 ? errno : EBADF)
-                                                   : write_and_close(file, write);
-        if (reason.empty()) return success();
-        return failure("cannot write the image to standard output: " + reason);
-    }
-    struct stat info;
-    const bool in_place = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+// Where standard output stands, on a descriptor of its own.
+result image_file::write_standard_output(const image_writer& write) {
+    errno = 0;
+    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    FILE* file = out < 0 ? nullptr : ::fdopen(out, "wb");
+    if (file == nullptr && out >= 0) ::close(out);
     const std::string reason =
-        in_place ? write_in_place(path, write) : write_and_rename(path, write);
+        file == nullptr ? std::strerror(errno != 0 ? errno : EBADF) : write_and_close(file, write);
+    if (reason.empty()) return success();
+    return failure("cannot write the image to standard output: " + reason);
+}
+
+result image_file::open() {
+    if (path == "-") return success();
+    // Removed at once: a run that ends on its way (a floating-point stop ends
+    // the process where it stands) leaves nothing behind.
+    const std::string reason = prepare();
+    discard();
+    if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+    return success();
+}
+
+std::string image_file::prepare() {
+    // A file that could not be opened for writing in place is not replaced.
+    errno = 0;
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+    struct stat old_file;
+    if (::stat(path.c_str(), &old_file) == 0 && S_ISDIR(old_file.st_mode))
+        return std::strerror(EISDIR);
+    const bool exists = ::lstat(path.c_str(), &old_file) == 0;
+    in_place = exists && !S_ISREG(old_file.st_mode);
+    if (in_place) return {};
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = temporary_name(path, attempt);
+        errno = 0;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temporary.clear();
+        return std::strerror(errno != 0 ? errno : EEXIST);
+    }
+    remember_partial(this, temporary);
+    // Where the file system keeps no modes, the new file has its own.
+    if (exists) (void)::fchmod(fd, old_file.st_mode & 0777);
+    return {};
+}
+
+result image_file::commit(const image_writer& write) {
+    if (path == "-") return write_standard_output(write);
+    std::string reason = prepare();
+    if (reason.empty()) reason = in_place ? write_in_place(path, write) : write_temporary(write);
+    discard();
     if (reason.empty()) return success();
     return failure("cannot write the image \"" + path + "\": " + reason);
+}
+
+// Writes the temporary and renames it to path; "" or why it failed, and then
+// nothing is left of it.
+std::string image_file::write_temporary(const image_writer& write) {
+    errno = 0;
+    FILE* file = ::fdopen(fd, "wb");
+    std::string reason;
+    if (file == nullptr) {
+        reason = std::strerror(errno != 0 ? errno : ENOMEM);
+    } else {
+        fd = -1;  // closed with file
+        reason = write_and_close(file, write);
+    }
+    errno = 0;
+    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    if (reason.empty()) temporary.clear();
+    discard();
+    return reason;
+}
+
+void image_file::discard() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    temporary.clear();
+    forget_partial(this);
 }
 
 std::string protected_file_conflict(const std::string& path) {
@@ -117,6 +193,10 @@ std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder 
 }
 
 }  // namespace gfx
+
+void graph_remove_partial_image() {
+    if (gfx::partial_set) ::unlink(gfx::partial_path);
+}
 
 void graph_protect_file(const char* path, const char* what) {
     if (path == nullptr) {

@@ -197,7 +197,8 @@ constexpr int paths_per_colour = 16;
 
 class vector_device final : public device {
    public:
-    vector_device(vector_format format, std::string path) : format(format), path(std::move(path)) {}
+    vector_device(vector_format format, std::string path)
+        : format(format), path(path), image(std::move(path)) {}
 
     result open(const framebuffer& pixels) override {
         width = pixels.width;
@@ -206,7 +207,7 @@ class vector_device final : public device {
             return failure(std::move(conflict));
         if (result loaded = load(cairo_library); !loaded.ok())
             return failure("cannot write \"" + path + "\": " + loaded.message);
-        return success();
+        return image.open();
     }
 
     bool wants_drawing() const override { return true; }
@@ -263,8 +264,11 @@ class vector_device final : public device {
             reason = draw(file);
             std::fesetenv(&saved);
         }
-        if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
-        return write_image_file(path, [&file](FILE* to) -> std::string {
+        if (!reason.empty()) {
+            image.discard();
+            return failure("cannot write the image \"" + path + "\": " + reason);
+        }
+        return image.commit([&file](FILE* to) -> std::string {
             errno = 0;
             if (std::fwrite(file.data(), 1, file.size(), to) == file.size()) return {};
             return std::strerror(errno != 0 ? errno : EIO);
@@ -437,7 +441,8 @@ class vector_device final : public device {
     }
 
     vector_format format;
-    std::string path;
+    std::string path;  // where complete writes the file
+    image_file image;  // on its way there
     int width = 0, height = 0;
     // The paths of each colour that may go on; the plot draws one line of a
     // colour at two scales when both depth and time are shown.

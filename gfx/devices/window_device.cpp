@@ -13,7 +13,8 @@
 // A lost X connection, or the window destroyed by another program, ends the
 // window but not the run: the device stops calling SDL (whose teardown would
 // wait on the dead connection), drawing goes on in memory, and complete or
-// wait report the loss.
+// wait report the loss. So does a server that does not answer within
+// x_answer_limit_ms (stopped, say): x_freeze_watch cuts its connection.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <fcntl.h>
@@ -217,6 +218,7 @@ struct window_device final : device {
     void present(const framebuffer& pixels) override {
         if (texture == nullptr || lost()) return;
         const sdl_call_guard guard;
+        const x_bounded_calls bounded(freeze);
         shown = pixels;
         handle_events();
         if (upload()) render();
@@ -243,6 +245,7 @@ struct window_device final : device {
                 return success();
             }
             const sdl_call_guard guard;
+            const x_bounded_calls bounded(freeze);
             const bool redraw = handle_events();
             if (lost()) return failure(loss_message());
             if (redraw && texture != nullptr) render();
@@ -253,6 +256,21 @@ struct window_device final : device {
     void close() override {
         if (!sdl_used) return;
         const sdl_call_guard guard;
+        {
+            const x_bounded_calls bounded(freeze);
+            release_sdl();
+        }
+        freeze.stop();
+        // After a loss SDL keeps what it holds: the process is about to end.
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        x_display = nullptr;
+        sdl_used = false;
+    }
+
+    // Destroys what SDL holds, unless the window is lost.
+    void release_sdl() {
         if (x_display != nullptr && !lost()) {
             // Destroying a window that another program destroyed would wait
             // for an event that never comes.
@@ -266,12 +284,6 @@ struct window_device final : device {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             SDL_Quit();
         }
-        // After a loss SDL keeps what it holds: the process is about to end.
-        texture = nullptr;
-        renderer = nullptr;
-        window = nullptr;
-        x_display = nullptr;
-        sdl_used = false;
     }
 
     std::string output_path() const override { return {}; }
@@ -330,6 +342,7 @@ struct window_device final : device {
         if (result made = create_texture(); !made.ok()) return made;
         SDL_ShowWindow(window);
         watch_x_window();
+        const x_bounded_calls bounded(freeze);
         if (!upload() || !render()) return failure(lost() ? loss_reason : show_error);
         return success();
     }
@@ -344,6 +357,7 @@ struct window_device final : device {
         x_display = info.info.x11.display;
         x_window = info.info.x11.window;
         x_watch_display(x_display, x_window);
+        freeze.start(x_display);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
 
@@ -517,6 +531,7 @@ struct window_device final : device {
     SDL_Texture* texture = nullptr;
     void* x_display = nullptr;   // the window's X connection (a Display*), on X
     unsigned long x_window = 0;  // and its X window
+    x_freeze_watch freeze;       // bounds the calls on x_display, once it is watched
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -120,6 +121,37 @@ bool send_setup(int fd) {
     return send(fd, request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request);
 }
 
+// Reads length bytes into into (nullptr: drops them) before the deadline.
+// Returns false when the deadline came first, true when they came or the
+// connection ended (closed or broken: the window library then fails at once).
+bool receive_before(int fd, char* into, size_t length, steady_clock::time_point deadline) {
+    char dropped[4096];
+    while (length > 0) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, milliseconds_left(deadline)) != 1) return false;
+        char* const to = into != nullptr ? into : dropped;
+        const size_t room = into != nullptr ? length : std::min(length, sizeof dropped);
+        const ssize_t got = recv(fd, to, room, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (got <= 0) return true;
+        length -= static_cast<size_t>(got);
+        if (into != nullptr) into += got;
+    }
+    return true;
+}
+
+// Whether the whole setup reply, or the end of the connection, came before
+// the deadline. Xlib reads the reply's 8-byte header, then as many 4-byte
+// units as its last two bytes say (in the byte order of the request), and
+// waits without limit for either.
+bool read_setup_reply(int fd, steady_clock::time_point deadline) {
+    char header[8] = {};
+    if (!receive_before(fd, header, sizeof header, deadline)) return false;
+    uint16_t units = 0;
+    std::memcpy(&units, header + 6, sizeof units);
+    return receive_before(fd, nullptr, 4 * size_t{units}, deadline);
+}
+
 }  // namespace
 
 x_answer probe_x_display(const std::string& name, std::string& reason) {
@@ -134,9 +166,7 @@ x_answer probe_x_display(const std::string& name, std::string& reason) {
         reason = "no X server accepts connections on display " + name;
         return x_answer::no_server;
     }
-    // Any byte, or the server closing the connection, is an answer.
-    pollfd readable{fd, POLLIN, 0};
-    const bool answered = !send_setup(fd) || poll(&readable, 1, milliseconds_left(deadline)) == 1;
+    const bool answered = !send_setup(fd) || read_setup_reply(fd, deadline);
     close(fd);
     if (answered) return x_answer::answers;
     reason = "the X display " + name + " accepted the connection but did not answer within " +

@@ -7,21 +7,22 @@
 
 namespace gfx {
 
-// The longest the probe waits for the server's first byte. A server answers
-// the connection setup within one round trip; this leaves room for a slow
-// remote link.
+// The longest the probe waits for the server's whole setup reply. A server
+// answers the connection setup within one round trip; this leaves room for a
+// slow remote link.
 constexpr int x_answer_limit_ms = 3000;
 
 enum class x_answer {
     answers,    // the server replied (a refusal is a reply too), or nobody can tell
     no_server,  // nothing accepts connections there: the window library fails at once
-    silent,     // accepted and said nothing within x_answer_limit_ms
+    silent,     // accepted, and no whole reply within x_answer_limit_ms
 };
 
 // Connects to the display named by name (":N", "unix:N", "HOST:N", each with
 // an optional ".SCREEN"; TCP port 6000 + N for a host), sends a connection
-// setup request and waits for any reply. For silent and no_server, reason says
-// what happened, naming the display. Names of other forms are not probed.
+// setup request and waits for the whole reply, as the window library would.
+// For silent and no_server, reason says what happened, naming the display.
+// Names of other forms are not probed.
 x_answer probe_x_display(const std::string& name, std::string& reason);
 
 // The reason of the last probe that found the display silent; empty when the

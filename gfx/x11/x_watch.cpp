@@ -1,8 +1,12 @@
 #include "gfx/x11/x_watch.h"
 
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+
+#include <atomic>
 
 #include "gfx/loaded_library.h"
+#include "gfx/x11/x_probe.h"
 
 namespace gfx {
 namespace {
@@ -29,9 +33,14 @@ XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, wh
 Display* watched = nullptr;               // the display whose exit x_watch_display took
 XID watched_window = 0;                   // the window on it
 std::string connection_failure;           // x_failure(), set by the handlers
+std::atomic<bool> cut_as_frozen = false;  // an x_freeze_watch cut the connection
 
 int on_io_error(Display* display) {
-    if (connection_failure.empty()) {
+    if (connection_failure.empty() && cut_as_frozen) {
+        connection_failure = std::string("the X display ") + DisplayString(display) +
+                             " did not answer within " + std::to_string(x_answer_limit_ms / 1000) +
+                             " s";
+    } else if (connection_failure.empty()) {
         connection_failure =
             std::string("the connection to the X display ") + DisplayString(display) + " was lost";
     }
@@ -58,6 +67,7 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
 
 result x_watch_begin() {
     connection_failure.clear();
+    cut_as_frozen = false;
     const bool first = x11_library.handle == nullptr;
     if (result loaded = load(x11_library); !loaded.ok()) return loaded;
     if (first) {
@@ -88,6 +98,51 @@ bool x_window_exists(void* display, unsigned long window) {
     XWindowAttributes attributes;
     return get_window_attributes(static_cast<Display*>(display), window, &attributes) != 0 &&
            connection_failure.empty();
+}
+
+void x_freeze_watch::start(void* display) {
+    stop();
+    const std::lock_guard lock(mutex);
+    fd = ConnectionNumber(static_cast<Display*>(display));
+    stopping = false;
+    in_calls = false;
+    watcher = std::thread([this] { run(); });
+}
+
+void x_freeze_watch::stop() {
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    stopping_asked.notify_one();
+    if (watcher.joinable()) watcher.join();
+}
+
+// No wake-up here: the watcher looks at least once a limit, and a stretch's
+// deadline is a limit away.
+void x_freeze_watch::begin() {
+    const std::lock_guard lock(mutex);
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(x_answer_limit_ms);
+    in_calls = true;
+}
+
+void x_freeze_watch::end() {
+    const std::lock_guard lock(mutex);
+    in_calls = false;
+}
+
+void x_freeze_watch::run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const auto now = std::chrono::steady_clock::now();
+        if (in_calls && now >= deadline) {
+            cut_as_frozen = true;
+            ::shutdown(fd, SHUT_RDWR);  // what waits on it returns, as after a lost connection
+            return;
+        }
+        stopping_asked.wait_until(
+            lock, in_calls ? deadline : now + std::chrono::milliseconds(x_answer_limit_ms));
+    }
 }
 
 }  // namespace gfx

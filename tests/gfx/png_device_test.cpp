@@ -179,15 +179,26 @@ TEST_F(image_test, memory_device_writes_nothing) {
 }
 
 TEST_F(image_test, failed_writes_name_the_path_and_the_reason) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"x/y.png", "cannot write the image \"x/y.png\": No such file or directory"},
-        {".", "cannot write the image \".\": Is a directory"},
-        {"/dev/full", "cannot write the image \"/dev/full\": No space left on device"},
+    const struct {
+        const char* path;
+        bool at_open;  // initgraph fails, before anything is drawn
+        const char* message;
+    } cases[] = {
+        {"x/y.png", true, "cannot write the image \"x/y.png\": No such file or directory"},
+        {".", true, "cannot write the image \".\": Is a directory"},
+        {"/dev/full", false, "cannot write the image \"/dev/full\": No space left on device"},
     };
     for (const char* kind : {"png:", "pdf:", "svg:", "eps:"}) {
-        for (const auto& [path, message] : cases) {
+        for (const auto& [path, at_open, message] : cases) {
             SCOPED_TRACE(std::string(kind) + path);
             const std::string device = kind + std::string(path);
+            if (at_open) {
+                setenv("HZPLOT_DEVICE", device.c_str(), 1);
+                initgraph(nullptr, nullptr, "");
+                EXPECT_EQ(graphresult(), grInvalidDriver);
+                EXPECT_STREQ(grapherrormsg(grInvalidDriver), message);
+                continue;
+            }
             open_device(device.c_str());
             draw_all_colours();
             const result written = graph_complete();

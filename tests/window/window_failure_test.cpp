@@ -1,7 +1,7 @@
 // The window when its display fails it: the server killed while the program
 // waits or draws, the window killed or destroyed by another client, a display
-// that takes the connection and never answers, too little address space for
-// a graphics driver. Every run ends within its bound, the listing whole.
+// that takes the connection and never answers or answers in part, too little
+// address space for a graphics driver. Every run ends within its bound, the listing whole.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "tests/run_binary.h"
 #include "tests/window/window_run.h"
@@ -33,6 +36,7 @@ struct window_loss {
     const char* what;
     std::function<bool(x_server&, const std::string& id)> lose;
     const char* message;  // "": that the connection to the display was lost
+    bool frozen = false;  // the server stopped: the message says it did not answer
 };
 
 const window_loss losses[] = {
@@ -54,7 +58,15 @@ const window_loss losses[] = {
      "hzplot: the window was lost: another program destroyed it\n"},
 };
 
+// The server stopped: it answers nothing until the test ends.
+const window_loss frozen_server = {
+    "the server frozen (SIGSTOP)",
+    [](x_server& server, const std::string&) { return server.freeze(); }, "", true};
+
 std::string expected_message(const window_loss& loss, const std::string& display) {
+    if (loss.frozen)
+        return "hzplot: the window was lost: the X display " + display +
+               " did not answer within 3 s\n";
     if (*loss.message != '\0') return loss.message;
     return "hzplot: the window was lost: the connection to the X display " + display +
            " was lost\n";
@@ -78,6 +90,38 @@ TEST(window_failure, a_window_lost_during_the_wait_ends_the_run_at_once) {
         EXPECT_EQ(run.wait_for_exit(2), 1);
         EXPECT_EQ(run.err(), expected_message(*loss, server.display()));
     }
+}
+
+// Whether the program's main thread is in the final wait, sleeping on its
+// standard input between looks at the window: poll(fds, 1, 10).
+bool in_final_wait(pid_t pid) {
+#if defined(__x86_64__)
+    std::istringstream call(read_file("/proc/" + std::to_string(pid) + "/syscall"));
+    std::string number, fds, count, timeout;
+    call >> number >> fds >> count >> timeout;
+    return number == "7" && count == "0x1" && timeout == "0xa";
+#else
+    (void)pid;
+    usleep(1000000);  // the example is drawn in milliseconds
+    return true;
+#endif
+}
+
+TEST(window_failure, a_frozen_server_at_the_end_lets_the_run_end) {
+    x_server server(800, 600);
+    if (server.display().empty()) GTEST_SKIP() << server.failure();
+    const std::string directory = directory_with_example();
+    child_process run(hzplot_command({"line12.hor", "-m"}), window_environment(server.display()),
+                      directory);
+    ASSERT_TRUE(find_window(server.display(), run, title)) << run.err();
+    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    while (!in_final_wait(run.id()) && steady_clock::now() < deadline) usleep(5000);
+    ASSERT_TRUE(in_final_wait(run.id()));
+    ASSERT_TRUE(server.freeze());
+    run.write_input("\n");
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(6), 0);
+    EXPECT_EQ(run.err(), "");
 }
 
 // Ten horizons of a thousand points, in two halves.
@@ -128,7 +172,10 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
     const std::string listing = read_file(directory + "/reference.lst");
     ASSERT_NE(listing, "");
 
-    for (const window_loss& loss : losses) {
+    std::vector<const window_loss*> cases = {&frozen_server};
+    for (const window_loss& loss : losses) cases.push_back(&loss);
+    for (const window_loss* each : cases) {
+        const window_loss& loss = *each;
         SCOPED_TRACE(loss.what);
         x_server server(800, 600);
         if (server.display().empty()) GTEST_SKIP() << server.failure();
@@ -151,7 +198,7 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
         EXPECT_TRUE(write_before(horizons, second, deadline));
         close(horizons);
 
-        EXPECT_EQ(run.wait_for_exit(5), 1);
+        EXPECT_EQ(run.wait_for_exit(8), 1);
         EXPECT_EQ(run.err(), expected_message(loss, server.display()));
         const std::string written = read_file(directory + "/out.lst");
         EXPECT_TRUE(written == listing)
@@ -160,12 +207,42 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
 }
 
 // A socket where Xlib looks for a display, which accepts connections (the
-// kernel does, into the backlog) and never says a word: the Unix socket of
-// display ":N", or TCP port 6000 + N on the loopback for "localhost:N.0", as
-// ssh -X forwards.
+// kernel does, into the backlog) and never says a word, or says only the
+// bytes given and then nothing: the Unix socket of display ":N", or TCP port
+// 6000 + N on the loopback for "localhost:N.0", as ssh -X forwards.
 class silent_display {
    public:
-    explicit silent_display(bool tcp) {
+    explicit silent_display(bool tcp, std::string says = "") {
+        open_socket(tcp);
+        if (fd >= 0 && !says.empty()) speaker = std::thread([this, says] { answer_with(says); });
+    }
+    ~silent_display() {
+        stop = true;
+        if (speaker.joinable()) speaker.join();
+        for (int accepted : connections) close(accepted);
+        if (fd >= 0) close(fd);
+        if (!path.empty()) unlink(path.c_str());
+    }
+    silent_display(const silent_display&) = delete;
+    silent_display& operator=(const silent_display&) = delete;
+
+    const std::string& display() const { return display_name; }
+
+   private:
+    // Accepts every connection, says says on it and keeps it open.
+    void answer_with(const std::string& says) {
+        while (!stop) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (poll(&waiting, 1, 50) != 1) continue;
+            const int accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted < 0) continue;
+            connections.push_back(accepted);
+            const ssize_t sent = send(accepted, says.data(), says.size(), MSG_NOSIGNAL);
+            (void)sent;  // a client gone already has nothing to wait for
+        }
+    }
+
+    void open_socket(bool tcp) {
         if (tcp) {
             for (int number = 50 + getpid() % 100; number < 400 && fd < 0; ++number) {
                 sockaddr_in address{};
@@ -191,16 +268,6 @@ class silent_display {
             }
         }
     }
-    ~silent_display() {
-        if (fd >= 0) close(fd);
-        if (!path.empty()) unlink(path.c_str());
-    }
-    silent_display(const silent_display&) = delete;
-    silent_display& operator=(const silent_display&) = delete;
-
-    const std::string& display() const { return display_name; }
-
-   private:
     bool listen_on(int family, const sockaddr* address, socklen_t length) {
         fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && bind(fd, address, length) == 0 && listen(fd, 8) == 0) return true;
@@ -226,13 +293,20 @@ class silent_display {
     int fd = -1;
     std::string path;
     std::string display_name;
+    std::atomic<bool> stop = false;  // set when the speaker is to end
+    std::vector<int> connections;    // accepted by the speaker, kept open
+    std::thread speaker;             // answers connections, when the display says anything
 };
 
 TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
     silent_display local(false);
     silent_display remote(true);
-    ASSERT_NE(local.display(), "") << "no free display number for the silent socket";
-    ASSERT_NE(remote.display(), "") << "no free port for the silent TCP display";
+    // The start of a setup reply: success, protocol 11.0, and no length.
+    silent_display half_reply(false, std::string("\x01\x00\x0b\x00\x00\x00", 6));
+    // A header that promises some 130 kB more.
+    silent_display noise(false, "\x5a\x17\xc3\x09\x88\x41\xf0\x7e");
+    for (const silent_display* silent : {&local, &remote, &half_reply, &noise})
+        ASSERT_NE(silent->display(), "") << "no free display number or port for a silent display";
     const auto silence = [](const silent_display& silent) {
         return "the X display " + silent.display() +
                " accepted the connection but did not answer within 3 s";
@@ -247,6 +321,12 @@ TEST(window_failure, a_display_that_never_answers_is_given_up_in_seconds) {
         {local, "", 0,
          "hzplot: no window: " + silence(local) + "\nhzplot: plot written to line12.png\n"},
         {remote, "window", 1, "initgraph error: cannot open a window: " + silence(remote) + ".\n"},
+        {half_reply, "window", 1,
+         "initgraph error: cannot open a window: " + silence(half_reply) + ".\n"},
+        {half_reply, "", 0,
+         "hzplot: no window: " + silence(half_reply) + "\nhzplot: plot written to line12.png\n"},
+        {noise, "", 0,
+         "hzplot: no window: " + silence(noise) + "\nhzplot: plot written to line12.png\n"},
     };
     // All at once: the suite waits for the time limit once.
     std::vector<std::string> directories;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iostream>
 #include <thread>
 
+#include "tests/gfx/full_disk.h"
 #include "tests/run_binary.h"
 #include "tests/window/window_run.h"
 #include "tests/window/x_session.h"
@@ -76,9 +79,10 @@ TEST(window_readout, s_saves_the_picture_where_auto_would_unless_a_kept_file_is_
     const struct {
         const char* what;
         std::vector<std::string> args;
-        const char* input;  // to the prompt
-        std::string note;   // on the error stream
-        const char* kept;   // what line12.png must hold at the end, or nullptr: the picture
+        const char* input;       // to the prompt
+        std::string note;        // on the error stream
+        const char* kept;        // what line12.png must hold at the end, or nullptr: the picture
+        bool full_disk = false;  // the directory is on a full disk
     } cases[] = {
         {"saved", {"line12.hor", "-m"}, "", "hzplot: plot written to line12.png\n", nullptr},
         {"the horizon file is line12.png",
@@ -93,12 +97,31 @@ TEST(window_readout, s_saves_the_picture_where_auto_would_unless_a_kept_file_is_
          "hzplot: the image \"line12.png\" would overwrite the listing \"line12.png\"; the "
          "picture was not saved\n",
          "reference.lst"},
+        {"the disk is full",
+         {"line12.hor", "-m"},
+         "",
+         "hzplot: cannot write the image \"line12.png\": No space left on device; the picture was "
+         "not saved\n",
+         "line12.hor",
+         true},
     };
     x_server server(800, 600);
     if (server.display().empty()) GTEST_SKIP() << server.failure();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string directory = directory_with_example();
+        std::string directory;
+        if (c.full_disk) {
+            std::string why_not;
+            directory = mount_small_disk(256 * 1024, why_not);
+            if (directory.empty()) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": " << why_not << "\n";
+                continue;
+            }
+            write_file(directory + "/line12.hor",
+                       read_file(std::string(HZPLOT_SOURCE_DIR) + "/examples/line12.hor"));
+        } else {
+            directory = directory_with_example();
+        }
         write_file(directory + "/line12.png", read_file(directory + "/line12.hor"));
         const run_result reference =
             run_hzplot({"line12.hor", "-m", "-o"}, {.input = "reference.lst\n",
@@ -106,6 +129,9 @@ TEST(window_readout, s_saves_the_picture_where_auto_would_unless_a_kept_file_is_
                                                     .directory = directory});
         ASSERT_EQ(reference.status, 0) << reference.err;
         if (c.kept == nullptr) unlink((directory + "/line12.png").c_str());
+        if (c.full_disk) {
+            ASSERT_TRUE(fill_disk(directory));
+        }
 
         child_process run(hzplot_command(c.args), window_environment(server.display()), directory);
         run.write_input(c.input);
@@ -119,11 +145,16 @@ TEST(window_readout, s_saves_the_picture_where_auto_would_unless_a_kept_file_is_
 
         if (c.kept != nullptr) {
             EXPECT_EQ(read_file(directory + "/line12.png"), read_file(directory + "/" + c.kept));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
+                                    std::filesystem::directory_iterator()),
+                      c.full_disk ? 5 : 4)
+                << "a temporary file was left behind";
         } else {
             EXPECT_EQ(image_difference(read_png_rgb(directory + "/line12.png"),
                                        read_png_rgb(directory + "/reference.png")),
                       "");
         }
+        if (c.full_disk) unmount_small_disk(directory);
     }
 }
 

@@ -115,8 +115,11 @@ void x_server::kill_now() {
     pid = -1;
 }
 
+bool x_server::freeze() { return pid > 0 && kill(pid, SIGSTOP) == 0; }
+
 x_server::~x_server() {
     if (pid <= 0) return;
+    kill(pid, SIGCONT);  // a frozen server takes no SIGTERM
     kill(pid, SIGTERM);
     if (!reap(pid, after(5))) stop(pid);
 }

@@ -30,6 +30,9 @@ class x_server {
     // Ends the server at once, as a crash would; its display name stays.
     void kill_now();
 
+    // Stops the server (SIGSTOP): it keeps its connections and answers none.
+    bool freeze();
+
    private:
     pid_t pid = -1;
     std::string display_name;

@@ -48,6 +48,8 @@ auto released(work_type work) {
 }
 
 representations switches_shown(const std::vector<std::string>& switches) {
+    // As on the command line, which takes one or two.
+    if (switches.size() > 2) throw py::value_error("at most two switches, as on the command line");
     representations shown;
     for (const std::string& given : switches) {
         if (given == "-u")
@@ -196,9 +198,9 @@ OSError for one that cannot be opened.)");
     m.def("listing", &listing_binding, py::arg("path"), py::arg("switches"),
           R"(The listing of a horizon file: listing(path, switches) -> str.
 
-Byte for byte what `hzplot PATH SWITCHES -o` writes to its listing file:
-switches holds any of "-u" (depth), "-m" (migrated) and "-t" (time), at
-least one; "-o" may be given and changes nothing. Each horizon's lines
+Byte for byte what `hzplot PATH SWITCHES --listing=FILE` writes to FILE:
+switches holds one or two of "-u" (depth), "-m" (migrated) and "-t" (time),
+or one of them and "-o", which changes nothing. Each horizon's lines
 follow a "0  0  0.0" line; "-1  0  0.0" ends the listing.
 Raises HorizonError (whose listing attribute holds the lines listed before
 the stop), FloatingPointError, OSError, and ValueError for bad switches.)");

@@ -4,8 +4,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +131,68 @@ py::array_t<double> depth_binding(const float_array& t, float v_zero, float k) {
     return depths;
 }
 
+// The program plot() runs: HZPLOT_PROGRAM, else the one built with the module,
+// else the installed one, else hzplot on the PATH.
+std::string program_path() {
+    if (const char* given = std::getenv("HZPLOT_PROGRAM"); given != nullptr && *given != '\0')
+        return given;
+    for (const char* path : {HZPLOT_PROGRAM_BUILT, HZPLOT_PROGRAM_INSTALLED})
+        if (access(path, X_OK) == 0) return path;
+    return "hzplot";
+}
+
+// The program's figure, drawn by the program itself: the device settings are
+// the process's own and kept from one run to the next, which a run inside the
+// interpreter would leak into the next call.
+py::object plot_binding(const std::string& path, const std::vector<std::string>& switches,
+                        const std::string& device, const py::kwargs& settings) {
+    for (const std::string& given : switches)
+        if (given == "-o") throw py::value_error("plot() takes no -o: give listing=\"FILE\"");
+    switches_shown(switches);
+    py::module_::import("builtins").attr("open")(path, "rb").attr("close")();  // OSError
+    py::list command;
+    command.append(program_path());
+    command.append(path);
+    for (const std::string& given : switches) command.append(given);
+    command.append("--device=" + device);
+    command.append("--no-wait");
+    for (const auto& [name, value] : settings) {
+        std::string option = py::str(name);
+        for (char& c : option)
+            if (c == '_') c = '-';
+        command.append("--" + option + "=" + std::string(py::str(value)));
+    }
+    py::module_ subprocess = py::module_::import("subprocess");
+    py::object done =
+        subprocess.attr("run")(command, py::arg("stdin") = subprocess.attr("DEVNULL"),
+                               py::arg("capture_output") = true, py::arg("text") = true);
+    const int status = done.attr("returncode").cast<int>();
+    const std::string errors = done.attr("stderr").cast<std::string>();
+    const std::string written = "hzplot: plot written to ";
+    if (status == 0) {
+        size_t at = errors.find(written);
+        if (at == std::string::npos) return py::none();
+        at += written.size();
+        return py::str(errors.substr(at, errors.find('\n', at) - at));
+    }
+    // The program's last message says what failed.
+    const std::string all = errors.substr(0, errors.find_last_not_of('\n') + 1);
+    const std::string message = all.substr(all.find_last_of('\n') + 1);
+    const std::string named = "hzplot: ";
+    if (message.rfind("Floating point error: ", 0) == 0) {
+        PyErr_SetString(PyExc_FloatingPointError, message.c_str());
+    } else if (message.rfind(named + path + ":", 0) == 0) {
+        py::object error =
+            py::reinterpret_borrow<py::object>(horizon_error_type)(message.substr(named.size()));
+        error.attr("listing") = py::str("");
+        PyErr_SetObject(horizon_error_type, error.ptr());
+    } else {
+        const bool refused = status == 2 || message.find(" is not allowed") != std::string::npos;
+        PyErr_SetString(refused ? PyExc_ValueError : PyExc_OSError, all.c_str());
+    }
+    throw py::error_already_set();
+}
+
 }  // namespace
 
 PYBIND11_MODULE(hzplot, m) {
@@ -141,6 +205,7 @@ precision, and the same listing, byte for byte.
 
     read(path)                      the file as read: header and horizons
     listing(path, switches)         the listing the program writes, as a str
+    plot(path, switches, device)    the program's figure, written to a file
     convert(x, t, v_zero, k, mode)  one horizon's segments converted
     depth(t, v_zero, k)             depths along the vertical ray
 
@@ -215,6 +280,19 @@ shape (N - 1, 4), a row per segment between consecutive picks: x at its
 start, the vertical (depth or time) at its start, x and the vertical at its
 end. These are the doubles the listing prints: "%.3f" of them gives its
 digits. Raises FloatingPointError (k = 0, say) and ValueError.)");
+
+    m.def("plot", &plot_binding, py::arg("path"), py::arg("switches"), py::arg("device"),
+          R"(The program's figure: plot(path, switches, device, **settings) -> str.
+
+Runs the hzplot program (HZPLOT_PROGRAM names another) on path with the
+switches ("-u", "-m", "-t": one or two) and --device=device, such as
+"png:fig.png", "pdf:fig.pdf" or "svg:fig.svg", and without waiting at its
+end; each setting name=value is given as --name=value (an underscore in
+name as a hyphen): screen="1280x960", palette="paper", listing="out.lst".
+Gives the path the program says it wrote the figure to, or None.
+Raises HorizonError, FloatingPointError and OSError as the other calls do
+(OSError also for a figure that cannot be written), ValueError for a
+command line or a setting the program does not take.)");
 
     m.def("depth", &depth_binding, py::arg("t"), py::arg("v_zero"), py::arg("k"),
           R"(Depth along the vertical ray: depth(t, v_zero, k) -> ndarray.

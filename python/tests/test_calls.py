@@ -113,3 +113,30 @@ def test_the_example_writes_its_picture_headless(tmp_path):
     subprocess.run([sys.executable, str(SOURCE_DIR / "examples" / "notebook.py"), str(picture)],
                    check=True, env={**os.environ, "MPLBACKEND": "Agg"})
     assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_plot_writes_the_programs_figure(tmp_path, monkeypatch):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "0")
+    figure = tmp_path / "module.png"
+    assert hzplot.plot(TWO, ["-u", "-m"], f"png:{figure}", palette="paper") == str(figure)
+    subprocess.run([os.environ["HZPLOT_BINARY"], TWO, "-u", "-m", f"--device=png:{tmp_path}/p.png",
+                    "--palette=paper", "--no-wait"], check=True, capture_output=True)
+    assert figure.read_bytes() == (tmp_path / "p.png").read_bytes()
+
+
+@pytest.mark.parametrize("device, settings, error", [
+    ("bogus", {}, ValueError),
+    ("png:/nonexistent/f.png", {}, OSError),
+    ("memory", {"screen": "0x0"}, ValueError),
+])
+def test_plot_raises_what_the_program_says(device, settings, error, tmp_path):
+    with pytest.raises(error):
+        hzplot.plot(TWO, ["-m"], device, **settings)
+    path = tmp_path / "k0.hor"
+    path.write_text("2000 0\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 1.1\n-1 0 0\n")
+    with pytest.raises(FloatingPointError, match="Divide by 0"):
+        hzplot.plot(str(path), ["-m"], "memory")
+    path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n")
+    with pytest.raises(hzplot.HorizonError, match=r"k0\.hor:5: the data ends"):
+        hzplot.plot(str(path), ["-m"], "memory")
+    still_works()

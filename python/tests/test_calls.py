@@ -137,6 +137,6 @@ def test_plot_raises_what_the_program_says(device, settings, error, tmp_path):
     with pytest.raises(FloatingPointError, match="Divide by 0"):
         hzplot.plot(str(path), ["-m"], "memory")
     path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n")
-    with pytest.raises(hzplot.HorizonError, match=r"k0\.hor:5: the data ends"):
+    with pytest.raises(hzplot.HorizonError, match=r"k0\.hor:4: the data ends"):
         hzplot.plot(str(path), ["-m"], "memory")
     still_works()

@@ -62,6 +62,18 @@ def test_the_floating_point_stop_raises_floating_point_error(call, tmp_path, cap
     still_works()
 
 
+def test_range_errors_go_to_standard_error_as_the_programs_do(tmp_path, capfd):
+    path = tmp_path / "overflow.hor"
+    path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 2900\n-1 0 0\n")
+    _, errors = run_program(path, ["-u"], tmp_path)
+    capfd.readouterr()
+    with pytest.raises(FloatingPointError, match=r"^Floating point error: Overflow\.$"):
+        hzplot.listing(str(path), ["-u"])
+    assert capfd.readouterr().err == errors == (
+        "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n")
+    still_works()
+
+
 @pytest.mark.parametrize("path, error", [
     ("/nonexistent/h.hor", FileNotFoundError), (str(EXAMPLES), IsADirectoryError)])
 def test_a_file_that_cannot_be_opened_raises_os_error(path, error):

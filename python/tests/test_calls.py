@@ -1,5 +1,7 @@
 # The calls as a Python caller meets them: exceptions that leave nothing
 # behind, several threads at once, the example notebook.
+import ctypes
+import ctypes.util
 import os
 import subprocess
 import sys
@@ -14,8 +16,12 @@ from conftest import EXAMPLES, SOURCE_DIR, run_program
 TWO = str(EXAMPLES / "two_horizons.hor")
 
 
+LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+
+
 def still_works():
     """What a call after a failed one must give: as if it had not been made."""
+    assert LIBM.fegetexcept() == 0  # no floating-point trap left enabled
     assert hzplot.listing(TWO, ["-u", "-m"]) == still_works.expected
     assert "%.3f" % hzplot.depth([1.0], 2000, 0.5)[0] == "1136.102"
 

@@ -14,6 +14,7 @@
 thread_local double ktb2;
 thread_local double kte2;
 thread_local double v_k;
+thread_local void (*segment_into)(double, double, double, double, int16_t) = nullptr;
 
 using ld = long double;
 
@@ -127,10 +128,15 @@ double vertical_depth(pick_functions& p) {
     if (fp_raised(a, b, c, d) != 0) fp_stop_raised();
 }
 
-void hand_over(double xs, double vs, double xe, double ve, int16_t colour) {
+[[gnu::always_inline]] inline void hand_over(double xs, double vs, double xe, double ve,
+                                             int16_t colour) {
     if (output_file) {
         if (output_flag) listing_point(xs, vs);
         listing_point(xe, ve);
+    }
+    if (segment_into != nullptr) [[unlikely]] {
+        segment_into(xs, vs, xe, ve, colour);
+        return;
     }
     plot(xs, vs, xe, ve, colour);
 }

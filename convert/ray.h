@@ -5,6 +5,8 @@
 // order, each in its colour (display/colours.h).
 #pragma once
 
+#include <cstdint>
+
 // Each thread that converts segments has its own of these, and of what ray
 // keeps from one segment to the next.
 extern thread_local double ktb2;  // k t1 / 2, the exponent at the start pick; set by every ray call
@@ -16,5 +18,11 @@ extern thread_local double
 // thread: called when a run starts reading its horizon file, whose velocity
 // line may differ from the last run's.
 void ray_start();
+
+// Where this thread's converted segments go in place of the plot, for a
+// library caller that wants their numbers rather than their pixels; null: to
+// the plot. The listing gets them either way.
+extern thread_local void (*segment_into)(double xs, double vs, double xe, double ve,
+                                         int16_t colour);
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k);

@@ -16,6 +16,7 @@ void fp_stop_raised() {
 }
 
 thread_local bool fp_ahead = false;
+thread_local const char* fp_stop_what = nullptr;
 
 void fp_stop_domain() { fp_stop("Domain"); }
 
@@ -33,5 +34,6 @@ void fp_stop(const char* what) {
     if (!flushed.ok()) std::fprintf(stderr, "hzplot: %s\n", flushed.message.c_str());
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
+    fp_stop_what = what;
     end_run(status_failed);
 }

@@ -65,6 +65,10 @@ void fp_range_error(const char* function_name);
 // flush_output(), so that every listing line written before the stop is kept.
 [[noreturn]] void fp_stop(const char* what);
 
+// The WHAT of this thread's last stop, for a caller whose end_run hook throws
+// (core/run_end.h) and passes the message on; null before any stop.
+extern thread_local const char* fp_stop_what;
+
 // On a thread that converts ahead of the run, where nothing may be said or
 // ended: a stop or a range error there throws fp_ahead_event instead, and the
 // work in hand is done again on the run's own path, which says it. That is

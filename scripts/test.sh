@@ -53,15 +53,18 @@ run_suite() {
 step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
-  fonts-dejavu-core ghostscript groff-base libbenchmark-dev clang-format
+  fonts-dejavu-core ghostscript groff-base libbenchmark-dev clang-format \
+  python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib
 unset DISPLAY WAYLAND_DISPLAY
 
 # The tree stays as clang-format (.clang-format) lays it out.
 step="the clang-format check"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
+# With the Python module, whose pytest suite is one test of the suite.
 step="building the program and its tests"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
+  -DHZPLOT_PYTHON=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
 
 # The manual page renders without a warning, and the install puts the program
@@ -78,6 +81,9 @@ cmake --install build-test --prefix build-test/install >/dev/null
 for installed in bin/hzplot share/man/man1/hzplot.1; do
   [ -f "build-test/install/$installed" ] || { echo "not installed: $installed" >&2; exit 1; }
 done
+python_site=$(/usr/bin/python3 -c 'import sys; print("lib/python%d.%d/dist-packages" % sys.version_info[:2])')
+PYTHONPATH="build-test/install/$python_site" /usr/bin/python3 -c 'import hzplot' ||
+  { echo "not installed where Debian's Python finds it: the module hzplot" >&2; exit 1; }
 
 run_suite "the suite" build-test
 

@@ -15,6 +15,7 @@ declare -A allowed=(
   [report]="report core gfx"
   [convert]="convert display listing core gfx"
   [app]="app convert display listing core gfx"
+  [python]="python app convert display listing core gfx"
 )
 
 # The rooms of gfx/ and the rooms they may include from; "top" is gfx/ itself

@@ -1,0 +1,221 @@
+#include "python/library_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cfenv>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "app/record_calls.h"
+#include "app/record_loop.h"
+#include "app/records.h"
+#include "app/scanner.h"
+#include "convert/ray.h"
+#include "core/fp_stop.h"
+#include "core/run_end.h"
+#include "core/run_state.h"
+
+namespace {
+
+std::mutex run_mutex;  // held by the call in progress
+
+[[noreturn]] void throw_stop(int status) {
+    if (fp_stop_what == nullptr)
+        throw stop_error{"the run ended with status " + std::to_string(status)};
+    throw stop_error{std::string("Floating point error: ") + fp_stop_what + "."};
+}
+
+// One call: the run-wide state as a fresh run has it, the run's end turned
+// into a throw; on the way out, whatever happened, everything set back.
+class library_run {
+   public:
+    library_run() : lock_(run_mutex) {
+        std::fegetenv(&environment_);
+        reset();
+        end_run_with(throw_stop);
+        fp_begin();
+    }
+    ~library_run() {
+        if (f1 != nullptr) std::fclose(f1);
+        reset();
+        record_calls_with(nullptr);
+        end_run_with(nullptr);
+        std::fesetenv(&environment_);
+    }
+    library_run(const library_run&) = delete;
+    library_run& operator=(const library_run&) = delete;
+
+   private:
+    static void reset() {
+        unmig = mig = tim = 0;
+        output_file = 0;
+        output_flag = 0;
+        f1 = nullptr;
+        top_left = 0;
+        horizon_name = nullptr;
+        listing_into = nullptr;
+        segment_into = nullptr;
+        fp_stop_what = nullptr;
+    }
+
+    std::lock_guard<std::mutex> lock_;
+    std::fenv_t environment_;
+};
+
+void show(representations shown) {
+    unmig = shown.depth;
+    mig = shown.migrated;
+    tim = shown.time;
+}
+
+void open_horizon_file(const std::string& path) {
+    horizon_name = path.c_str();
+    f1 = std::fopen(path.c_str(), "r");
+    if (f1 == nullptr) throw open_error{errno, path};
+    struct stat info;
+    if (fstat(fileno(f1), &info) == 0 && S_ISDIR(info.st_mode)) throw open_error{EISDIR, path};
+}
+
+// What the calls below keep; written only while run_mutex is held.
+horizon_file* file_read = nullptr;  // the file read_horizon_file fills
+bool in_records = false;            // the header has been read
+int fields_due = 0;                 // x and t of a record read token by token still to come
+int32_t code_read = 0;              // that record's code
+float x_read = 0;                   // and its x
+double* segment_out = nullptr;      // where keep_segment writes next
+
+// set_screen as the program's begins: the scales' arithmetic starts from
+// clear flags.
+void no_screen(double, double, double, double) { fp_begin(); }
+void no_records_ahead(record_state&, float, float) {}
+void no_segment(double, double, double, double, int16_t) {}
+void no_ray(float, float, float, float, float, float) {}
+void no_line() {}
+
+void keep_segment(double xs, double vs, double xe, double ve, int16_t) {
+    segment_out[0] = xs;
+    segment_out[1] = vs;
+    segment_out[2] = xe;
+    segment_out[3] = ve;
+    segment_out += 4;
+}
+
+// A record as the record loop takes it: a start record opens a horizon, a
+// point joins the one open (the first point of the file opens one).
+void keep_record(int32_t code, float x, float t) {
+    auto& horizons = file_read->horizons;
+    if (code == HORIZON_START) horizons.emplace_back();
+    if (code != HORIZON_POINT) return;
+    if (horizons.empty()) horizons.emplace_back();
+    horizons.back().push_back(x);
+    horizons.back().push_back(t);
+}
+
+void keep_extents(double left, double z_max, double x_max, double t_max) {
+    file_read->top_left = left;
+    file_read->z_max = z_max;
+    file_read->x_max = x_max;
+    file_read->t_max = t_max;
+    in_records = true;
+}
+
+// The program's scanner, watched: every record it reads is kept, whether read
+// at once or token by token.
+const scan_calls watched_scanner = {
+    scan_start,
+    [](float* value) {
+        scan_result scanned = scan_float(value);
+        if (fields_due > 0 && scanned == scan_number) {
+            if (--fields_due == 1)
+                x_read = *value;
+            else
+                keep_record(code_read, x_read, *value);
+        }
+        return scanned;
+    },
+    scan_double,
+    [](int32_t* value) {
+        scan_result scanned = scan_code(value);
+        if (in_records && scanned == scan_number) {
+            code_read = *value;
+            fields_due = *value == END_OF_DATA ? 0 : 2;
+        }
+        return scanned;
+    },
+    [](int32_t* code, float* x, float* t) {
+        bool read = scan_quick_record(code, x, t);
+        if (read) keep_record(*code, *x, *t);
+        return read;
+    },
+    scan_line,
+    scan_token_for_message,
+    scan_read_errno,
+};
+
+}  // namespace
+
+horizon_file read_horizon_file(const std::string& path) {
+    library_run run;
+    horizon_file file;
+    file_read = &file;
+    in_records = false;
+    fields_due = 0;
+    open_horizon_file(path);
+    const record_calls calls = {keep_extents, ray_start, no_ray,          no_records_ahead,
+                                no_line,      no_line,   &watched_scanner};
+    record_calls_with(&calls);
+    horizons_read read = read_horizons(&file.v_zero, &file.k);
+    file_read = nullptr;
+    if (!read.outcome.ok()) throw horizon_error{read.outcome.message, {}};
+    return file;
+}
+
+listing_text listing_of(const std::string& path, representations shown) {
+    library_run run;
+    open_horizon_file(path);
+    show(shown);
+    output_file = 1;
+    listing_text text;
+    listing_into = &text;
+    segment_into = no_segment;
+    // The program's own scanner and conversion; the records read one by one.
+    const record_calls program = {no_screen,         ray_start,   ray,    no_records_ahead,
+                                  listing_separator, listing_end, nullptr};
+    record_calls_with(&program);
+    float v_zero = 0, k = 0;
+    horizons_read read = read_horizons(&v_zero, &k);
+    if (!read.outcome.ok()) throw horizon_error{read.outcome.message, std::move(text)};
+    return text;
+}
+
+void convert_picks(const float* x, const float* t, size_t n, float v_zero, float k,
+                   representations shown, double* segments) {
+    library_run run;
+    show(shown);
+    segment_out = segments;
+    segment_into = keep_segment;
+    ray_start();
+    for (size_t i = 1; i < n; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
+}
+
+void vertical_depths(const float* t, size_t n, float v_zero, float k, double* depths) {
+    if (n == 0) return;
+    library_run run;
+    unmig = 1;
+    double segment[4];
+    segment_into = keep_segment;
+    ray_start();
+    // Each pick as the start of the first segment or the end of the others,
+    // as the listing of a horizon has them.
+    segment_out = segment;
+    ray(0, t[0], 0, n > 1 ? t[1] : t[0], v_zero, k);
+    depths[0] = segment[1];
+    if (n > 1) depths[1] = segment[3];
+    for (size_t i = 2; i < n; ++i) {
+        segment_out = segment;
+        ray(0, t[i - 1], 0, t[i], v_zero, k);
+        depths[i] = segment[3];
+    }
+}

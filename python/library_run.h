@@ -1,0 +1,57 @@
+// The program's reading, conversion and listing as calls of a library: one
+// call at a time (the run-wide state is the program's), each starting from
+// the state of a fresh run and putting back what it changed, the floating-
+// point environment included. Failures are thrown, as the types below; the
+// range errors of exp, sinh and cosh are written to standard error, as the
+// program writes them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "listing/listing.h"
+
+// The reading stopped before the end record: message is the program's
+// ("FILE:LINE: why"), listing what was listed up to there.
+struct horizon_error {
+    std::string message;
+    listing_text listing;
+};
+
+// The floating-point stop: "Floating point error: Divide by 0." and the like.
+struct stop_error {
+    std::string message;
+};
+
+// The horizon file could not be opened: errno's value then.
+struct open_error {
+    int number;
+    std::string path;
+};
+
+struct horizon_file {
+    float v_zero = 0, k = 0;                               // the velocity line
+    double z_max = 0, x_max = 0, top_left = 0, t_max = 0;  // the extents line
+    std::vector<std::vector<float>> horizons;  // x, t, x, t ... of each horizon in file order
+};
+
+// The switches -u, -m and -t.
+struct representations {
+    bool depth = false, migrated = false, time = false;
+};
+
+// The horizon file's header and records as read, without converting them.
+horizon_file read_horizon_file(const std::string& path);
+
+// The listing the program writes for the file with -o and the switches.
+listing_text listing_of(const std::string& path, representations shown);
+
+// The n - 1 segments between consecutive picks of x and t converted for the
+// one representation in shown: x start, vertical start, x end, vertical end,
+// four doubles each, into segments.
+void convert_picks(const float* x, const float* t, size_t n, float v_zero, float k,
+                   representations shown, double* segments);
+
+// The depth along the vertical ray at each of n two-way times, into depths.
+void vertical_depths(const float* t, size_t n, float v_zero, float k, double* depths);

@@ -1,0 +1,75 @@
+# The module's numbers against the program's listing and the closed form.
+import numpy as np
+import pytest
+
+import hzplot
+from conftest import EXAMPLES, listed_points, run_program
+
+SWITCHES = [["-u"], ["-m"], ["-t"], ["-u", "-m"], ["-t", "-m"], ["-o", "-u"]]
+
+
+@pytest.mark.parametrize("switches", SWITCHES, ids=" ".join)
+@pytest.mark.parametrize("name", ["line12.hor", "two_horizons.hor", "generated"])
+def test_listing_is_the_programs_byte_for_byte(name, switches, generated, tmp_path):
+    path = generated if name == "generated" else EXAMPLES / name
+    expected, _ = run_program(path, switches, tmp_path)
+    assert hzplot.listing(str(path), switches) == expected
+
+
+def test_read_gives_the_header_and_the_picks_as_read():
+    read = hzplot.read(str(EXAMPLES / "two_horizons.hor"))
+    assert (read.v_zero, read.k) == (2000.0, 0.5)
+    assert (read.z_max, read.x_max, read.top_left, read.t_max) == (8000, 10000, 0, 4)
+    assert [h.shape for h in read.horizons] == [(3, 2), (2, 2)]
+    assert all(h.dtype == np.float32 for h in read.horizons)
+    np.testing.assert_array_equal(read.horizons[0][:, 1], np.float32([1.0, 1.1, 1.25]))
+
+    line12 = hzplot.read(str(EXAMPLES / "line12.hor"))
+    assert (line12.v_zero, line12.k) == (np.float32(2.0), np.float32(0.5))
+    points = sum(len(h) for h in line12.horizons)
+    assert points == len(listed_points(hzplot.listing(str(EXAMPLES / "line12.hor"), ["-t"])))
+
+
+@pytest.mark.parametrize("records, horizons", [
+    ("1 0 0\n0 5 1\n1 0 0\n0 6 2\n0 7 2.5\n-1 0 0\n", [[[5, 1]], [[6, 2], [7, 2.5]]]),
+    # Read token by token (exponents, a code with a sign): the same picks.
+    ("+1 0 0\n0 5e0 1\n0 6.5E+1 2e-1\n-1 0 0\n", [[[5, 1], [65, 0.2]]]),
+    # Points before the first start record form a horizon; so does a start
+    # record without points.
+    ("0 1 1\n0 2 2\n1 0 0\n1 0 0\n0 3 3\n-1 0 0\n", [[[1, 1], [2, 2]], [], [[3, 3]]]),
+], ids=["a horizon of one point", "tokens", "no start record first"])
+def test_read_takes_records_as_the_record_loop_does(records, horizons, tmp_path):
+    path = tmp_path / "h.hor"
+    path.write_text("2000 0.5\n8000 10000 0 4\n" + records)
+    read = hzplot.read(str(path))
+    assert len(read.horizons) == len(horizons)
+    for got, want in zip(read.horizons, horizons):
+        np.testing.assert_array_equal(got, np.float32(want).reshape(-1, 2))
+
+
+@pytest.mark.parametrize("mode, switch", [("migrated", "-m"), ("depth", "-u"), ("time", "-t")])
+def test_convert_gives_the_listings_digits(mode, switch, generated, tmp_path):
+    read = hzplot.read(str(generated))
+    expected = listed_points(hzplot.listing(str(generated), [switch]))
+    got = []
+    for horizon in read.horizons:
+        segments = hzplot.convert(horizon[:, 0], horizon[:, 1], read.v_zero, read.k, mode)
+        assert segments.shape == (len(horizon) - 1, 4) and segments.dtype == np.float64
+        if len(segments):
+            got.append(["%.3f" % v for v in segments[0, :2]])
+        got += [["%.3f" % v for v in row[2:]] for row in segments]
+    assert got == expected
+
+
+def test_depth_is_the_listings_and_the_closed_form(generated):
+    read = hzplot.read(str(generated))
+    t = read.horizons[0][:, 1]
+    depths = hzplot.depth(t, read.v_zero, read.k)
+    listed = hzplot.convert(read.horizons[0][:, 0], t, read.v_zero, read.k, "depth")
+    np.testing.assert_array_equal(depths[1:], listed[:, 3])
+    np.testing.assert_array_equal(depths[:1], listed[:1, 1])
+    v_zero, k, t64 = np.float64(read.v_zero), np.float64(read.k), t.astype(np.float64)
+    np.testing.assert_allclose(depths, v_zero / k * np.expm1(k * t64 / 2), rtol=1e-13)
+    assert hzplot.depth([1.0], 2000, 0.5).tolist() == hzplot.depth([1.0, 2.0], 2000, 0.5)[:1].tolist()
+    assert hzplot.depth([], 2000, 0.5).shape == (0,)
+    assert hzplot.convert([1.0], [1.0], 2000, 0.5, "migrated").shape == (0, 4)

@@ -206,14 +206,25 @@ static result open_listing_if_asked(int argc, char** argv, const command_line& l
 // What the graphics layer has to tell the user.
 static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
 
-static result start_graphics(const char* horizon_file) {
+// The settings of the plot checked before the prompt, so that a bad one
+// fails before the listing is emptied. Without graphics hardware nothing is
+// checked: that failure is said once the listing is open, in its old order.
+static result check_plot_settings(const char* horizon_file) {
     detectgraph(&g_driver, &g_mode);
-    if (g_driver < 0) return failure("No graphics hardware detected !");
+    if (g_driver < 0) return success();
     result r = set_stamp_time();
     if (!r.ok()) return named(r);
     graph_set_source(horizon_file);
-    graph_set_note(say_note);
     graph_protect_file(horizon_file, "horizon file");
+    if (const int16_t checked = graph_check_settings(); checked < 0)
+        return failure(std::string("initgraph error: ") + grapherrormsg(checked) + ".");
+    return success();
+}
+
+static result start_graphics() {
+    detectgraph(&g_driver, &g_mode);
+    if (g_driver < 0) return failure("No graphics hardware detected !");
+    graph_set_note(say_note);
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
     if (g_error < 0)
@@ -322,9 +333,12 @@ int hzplot_main(int argc, char** argv) {
     if (r.ok()) r = open_horizon_file(args[1]);
     if (!r.ok()) return failed(r);
     read_switches(count, args);
+    r = check_plot_settings(args[1]);
     // An image on standard output has it to itself.
-    r = open_listing_if_asked(count, args, line, image_to_standard_output(line) ? stderr : stdout);
-    if (r.ok()) r = start_graphics(args[1]);
+    if (r.ok())
+        r = open_listing_if_asked(count, args, line,
+                                  image_to_standard_output(line) ? stderr : stdout);
+    if (r.ok()) r = start_graphics();
     if (!r.ok()) return failed(r);
     try {
         return plot_horizons(args[1], !line.no_wait);

@@ -83,6 +83,7 @@ void catch_signals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction action {};
     action.sa_handler = end_on_signal;

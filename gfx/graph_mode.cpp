@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gfx/devices/image_file.h"
 #include "gfx/raster/palette.h"
 #include "gfx/raster/screen_size.h"
 #include "gfx/raster/state.h"
@@ -36,18 +37,28 @@ void release_framebuffer() {
     gfx::update_clip();
 }
 
-// Everything initgraph does except the bookkeeping of its result.
-int16_t open_graphics() {
+// Forgets what the last initgraph or check said of the settings.
+void start_result() {
+    state.messages.clear();
+    state.bad_screen.reset();
+    state.bad_palette.reset();
+    state.output_path.clear();
+    state.open_error.clear();
+    const char* setting = setting_value(graph_setting::device);
+    state.device_name = setting != nullptr ? setting : "auto";
+}
+
+// The device, screen size and palette of the settings in force, checked:
+// grOk, or the code initgraph fails with, its reason kept for grapherrormsg.
+int16_t check_settings(std::unique_ptr<gfx::device>& chosen, gfx::screen_size& size) {
     int16_t driver = 0;
     int16_t mode = 0;
     detectgraph(&driver, &mode);
     if (driver == grNotDetected) return grNotDetected;
 
-    std::unique_ptr<gfx::device> chosen =
-        gfx::choose_device(setting_value(graph_setting::device), state.source);
+    chosen = gfx::choose_device(setting_value(graph_setting::device), state.source);
     if (!chosen) return grFileNotFound;
 
-    gfx::screen_size size;
     if (const char* screen = setting_value(graph_setting::screen)) {
         const std::optional<gfx::screen_size> parsed = gfx::parse_screen_size(screen);
         if (!parsed) {
@@ -61,6 +72,14 @@ int16_t open_graphics() {
         state.bad_palette = palette;
         return grInvalidMode;
     }
+    return grOk;
+}
+
+// Everything initgraph does except the bookkeeping of its result.
+int16_t open_graphics() {
+    std::unique_ptr<gfx::device> chosen;
+    gfx::screen_size size;
+    if (const int16_t checked = check_settings(chosen, size); checked != grOk) return checked;
 
     try {
         state.pixels.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
@@ -100,18 +119,24 @@ void detectgraph(int16_t* driver, int16_t* mode) {
 
 void initgraph(int16_t* driver, int16_t* mode, const char*) {
     closegraph();
-    state.messages.clear();
-    state.bad_screen.reset();
-    state.bad_palette.reset();
-    state.output_path.clear();
-    state.open_error.clear();
-    const char* setting = setting_value(graph_setting::device);
-    state.device_name = setting != nullptr ? setting : "auto";
+    start_result();
 
     state.result = open_graphics();
     // On failure the driver receives the error code too, for callers that test it.
     if (driver != nullptr) *driver = state.result == grOk ? VGA : state.result;
     if (mode != nullptr && state.result == grOk) *mode = VGAHI;
+}
+
+int16_t graph_check_settings() {
+    start_result();
+    std::unique_ptr<gfx::device> chosen;
+    gfx::screen_size size;
+    const int16_t checked = check_settings(chosen, size);
+    if (checked != grOk) return checked;
+    const std::string path = chosen->output_path();
+    if (path.empty()) return grOk;
+    state.open_error = gfx::protected_file_conflict(path);
+    return state.open_error.empty() ? grOk : grInvalidDriver;
 }
 
 int16_t graphresult() {

@@ -73,6 +73,13 @@ void detectgraph(int16_t* driver, int16_t* mode);
 // path is accepted for compatibility and not used.
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 
+// What initgraph would find wrong with the settings in force, without opening
+// anything: grOk, or grFileNotFound, grInvalidMode, or grInvalidDriver for an
+// image path that names a protected file, with grapherrormsg's text as after
+// initgraph; grNotDetected where HZPLOT_DEVICE is "none". Lets a run refuse
+// a bad setting before it empties any file.
+int16_t graph_check_settings();
+
 // The result of the last initgraph; reading it resets it to grOk.
 int16_t graphresult();
 

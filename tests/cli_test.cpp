@@ -2,8 +2,10 @@
 // bytes on both streams and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -207,31 +209,76 @@ TEST(run_sequence, typed_names_are_taken_as_typed) {
     }
 }
 
-TEST(run_sequence, graphics_failures_leave_the_listing_created_and_empty) {
+// A setting the plot cannot take fails before the prompt, so that the listing
+// it names keeps what it held; without graphics hardware the failure comes
+// after the prompt, which creates or empties the listing first.
+TEST(run_sequence, graphics_failures_before_the_prompt_keep_the_listing) {
     struct {
-        const char* device;
-        const char* screen;
+        std::vector<std::pair<std::string, std::string>> env;
         std::string err;
+        bool prompted;
     } cases[] = {
-        {"none", "", "No graphics hardware detected !\n"},
-        {"plotter", "", "initgraph error: Device driver file not found (plotter).\n"},
-        {"memory", "640x",
+        {{{"HZPLOT_DEVICE", "none"}}, "No graphics hardware detected !\n", true},
+        {{{"HZPLOT_DEVICE", "plotter"}},
+         "initgraph error: Device driver file not found (plotter).\n",
+         false},
+        {{{"HZPLOT_SCREEN", "640x"}},
          "initgraph error: Invalid screen size \"640x\" in HZPLOT_SCREEN "
-         "(expected WIDTHxHEIGHT, each 1 to 16384, such as 640x480).\n"},
+         "(expected WIDTHxHEIGHT, each 1 to 16384, such as 640x480).\n",
+         false},
+        {{{"HZPLOT_PALETTE", "papr"}},
+         "initgraph error: Invalid palette \"papr\" in HZPLOT_PALETTE (expected screen or "
+         "paper).\n",
+         false},
+        {{{"SOURCE_DATE_EPOCH", "x"}},
+         "hzplot: SOURCE_DATE_EPOCH \"x\" is not a time the date stamp can show: give whole "
+         "seconds since 1970 in digits, at most 253402300799 (the end of 9999 UTC), or leave it "
+         "empty for the clock\n",
+         false},
+        {{{"HZPLOT_DEVICE", "png:two_horizons.hor"}},
+         "initgraph error: the image \"two_horizons.hor\" would overwrite the horizon file "
+         "\"two_horizons.hor\".\n",
+         false},
     };
     for (const auto& c : cases) {
         std::string dir = make_temp_dir();
-        run_result r =
-            run_hzplot({example, "-u", "-o"},
-                       {.input = "out.lst\n",
-                        .env = {{"HZPLOT_DEVICE", c.device}, {"HZPLOT_SCREEN", c.screen}},
-                        .directory = dir});
+        write_file(dir + "/two_horizons.hor", read_file(example));
+        write_file(dir + "/out.lst", "an earlier listing\n");
+        run_options options{.input = "out.lst\n", .env = c.env, .directory = dir};
+        run_result r = run_hzplot({"two_horizons.hor", "-u", "-o"}, options);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, prompt);
-        EXPECT_TRUE(file_exists(dir + "/out.lst"));
-        EXPECT_EQ(read_file(dir + "/out.lst"), "");
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.out, c.prompted ? prompt : "") << c.err;
+        EXPECT_EQ(read_file(dir + "/out.lst"), c.prompted ? "" : "an earlier listing\n") << c.err;
     }
+}
+
+// A file-size limit (ulimit -f) makes writes fail with EFBIG instead of
+// killing the run: both files are reported, and no temporary image is left.
+TEST(run_sequence, a_file_size_limit_is_a_failed_write) {
+    std::string dir = make_temp_dir();
+    std::string data = "2000 0.5\n8000 10000 0 4\n1 0 1\n";
+    for (int i = 0; i < 2000; ++i)
+        data += "0 " + std::to_string(i * 5) + " 1." + std::to_string(i % 9) + "\n";
+    write_file(dir + "/big.hor", data + "-1 0 0\n");
+    const run_result r =
+        run_hzplot({"big.hor", "-m", "-o"}, {.input = "out.lst\n",
+                                             .env = {{"HZPLOT_DEVICE", "pdf:out.pdf"}},
+                                             .directory = dir,
+                                             .in_child = [] {
+                                                 const rlimit limit{8192, 8192};
+                                                 setrlimit(RLIMIT_FSIZE, &limit);
+                                             }});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "hzplot: cannot write the listing \"out.lst\": File too large\n"
+              "hzplot: cannot write the image \"out.pdf\": File too large\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.hor", "out.lst"}));
 }
 
 TEST(run_sequence, the_default_device_writes_the_image_and_says_where) {

@@ -49,7 +49,11 @@ struct auto_device final : device {
     result complete(const framebuffer& pixels) override { return chosen->complete(pixels); }
     result wait() override { return chosen->wait(); }
     void close() override { chosen->close(); }
-    std::string output_path() const override { return chosen->output_path(); }
+    // Before open: the image it will write where no display is named.
+    std::string output_path() const override {
+        if (chosen) return chosen->output_path();
+        return display_named() ? std::string() : image_name_for(source);
+    }
     bool watches_drawing() const override { return chosen->watches_drawing(); }
 
     std::string source;              // the name given to graph_set_source

@@ -16,6 +16,7 @@
 
 #include "app/pipeline.h"
 #include "app/record_loop.h"
+#include "app/report_run.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
 #include "core/exit_status.h"
@@ -223,15 +224,15 @@ static int finish(int status) {
         if (!closed.ok()) status = failed(named(closed));
     }
 
-    if (const result r = graph_complete(); !r.ok()) {
+    if (const result r = figure_complete(); !r.ok()) {
         status = failed(named(r));
-    } else if (graph_output_path() != nullptr) {
-        std::fprintf(stderr, "hzplot: plot written to %s\n", graph_output_path());
+    } else if (figure_output_path() != nullptr) {
+        std::fprintf(stderr, "hzplot: plot written to %s\n", figure_output_path());
     }
 
     // A plot written to a file leaves nothing on the screen that says the run
     // is waiting: say it, where someone can press Enter.
-    if (graph_output_path() != nullptr && isatty(STDIN_FILENO))
+    if (figure_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
     if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
     closegraph();
@@ -253,6 +254,7 @@ static int plot_horizons(const char* horizon_file) {
     std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
                   static_cast<double>(k));
     outtextxy(148, 30, msg);
+    figure_caption(horizon_file, v_zero, k);
 
     std::fclose(f1);
     return finish(status);
@@ -270,6 +272,7 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) usage_end();
 
     result r = read_pipeline_settings();
+    if (r.ok()) r = read_figure_settings(argv[1]);
     if (r.ok()) r = open_horizon_file(argv[1]);
     if (!r.ok()) return failed(r);
     read_switches(argc, argv);

@@ -14,7 +14,7 @@ declare -A allowed=(
   [display]="display core gfx"
   [report]="report core gfx"
   [convert]="convert display listing core gfx"
-  [app]="app convert display listing core gfx"
+  [app]="app convert display listing report core gfx"
 )
 
 # The rooms of gfx/ and the rooms they may include from; "top" is gfx/ itself

@@ -126,6 +126,10 @@ result read_figure_settings(const char* horizon_file) {
         }
     }
     if (result r = read_report_device(horizon_file); !r.ok()) return r;
+    if (result r = report_load(); !r.ok()) {
+        r.message = "hzplot: " + r.message;
+        return r;
+    }
     run.chosen = true;
     run.settings = settings;
     if (run.path.empty()) return success();

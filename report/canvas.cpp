@@ -17,6 +17,7 @@
 #define HZ_REPORT_CAIRO_FUNCTIONS(F)         \
     F(cairo_clip)                            \
     F(cairo_create)                          \
+    F(cairo_debug_reset_static_data)         \
     F(cairo_destroy)                         \
     F(cairo_fill)                            \
     F(cairo_font_extents)                    \
@@ -73,6 +74,15 @@ const gfx::library_function cairo_functions[] = {HZ_REPORT_CAIRO_FUNCTIONS(HZ_CA
 
 gfx::loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
 
+// fontconfig, which cairo uses for the font: its configuration, read once,
+// stays until FcFini.
+void (*fc_fini)() = nullptr;
+const gfx::library_function fontconfig_functions[] = {gfx::needed<fc_fini>("FcFini")};
+gfx::loaded_library fontconfig_library{"libfontconfig.so.1", "fontconfig (Debian: libfontconfig1)",
+                                       fontconfig_functions};
+
+int open_canvases = 0;  // made and not yet closed
+
 }  // namespace
 
 struct canvas {
@@ -101,6 +111,7 @@ canvas* make(cairo_surface_t* surface, report_format format, int64_t stamp, std:
     cairo_calls::cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_calls::cairo_set_font_options(cr, options);
     cairo_calls::cairo_font_options_destroy(options);
+    ++open_canvases;
     return new canvas{surface, cr, format, stamp, out, {}};
 }
 
@@ -216,6 +227,13 @@ std::string canvas_close(canvas* c) {
         renumber_svg_surfaces(*c->out);
     }
     delete c;
+    // cairo keeps the font faces it made, and fontconfig its configuration,
+    // in caches that a leak checker takes for lost at exit: none is needed
+    // once no canvas is open.
+    if (--open_canvases == 0) {
+        cairo_calls::cairo_debug_reset_static_data();
+        fc_fini();
+    }
     return status == CAIRO_STATUS_SUCCESS ? std::string()
                                           : cairo_calls::cairo_status_to_string(status);
 }
@@ -273,4 +291,8 @@ void canvas_text(canvas* c, double x, double y, std::string_view text, double si
     cairo_calls::cairo_restore(c->cr);
 }
 
-result canvas_load() { return gfx::load(cairo_library); }
+result canvas_load() {
+    result r = gfx::load(cairo_library);
+    if (r.ok()) r = gfx::load(fontconfig_library);
+    return r;
+}

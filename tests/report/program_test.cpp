@@ -3,9 +3,11 @@
 // above an anticline), read back with poppler's tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,33 @@ TEST(report_run, listing_messages_and_status_do_not_depend_on_the_figure) {
         EXPECT_EQ(runs[1].err, runs[0].err);
         EXPECT_EQ(listings[0].empty(), to_the_horizon_file);
         EXPECT_EQ(listings[1], listings[0]);
+    }
+}
+
+// With shifts on, the run pairs each unmigrated segment with its migrated
+// one: light grey connectors stand beside the legend's line, and only then.
+TEST(report_run, shifts_connect_the_depths_only_when_on) {
+    const std::string dir = make_temp_dir();
+    const std::regex grey_path(
+        R"re(<path style="[^"]*stroke:rgb\(69.019608%,69.019608%,69.019608%\)[^"]*" d="([^"]*)")re");
+    for (const char* shifts : {"on", "off"}) {
+        const run_result r =
+            run_hzplot({folds, "-u", "-m"},
+                       {.env = report({{"HZPLOT_DEVICE", "svg:f.svg"}, {"HZPLOT_SHIFTS", shifts}}),
+                        .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = read_file(dir + "/f.svg");
+        size_t lines = 0;  // the legend's and the connectors
+        for (auto i = std::sregex_iterator(svg.begin(), svg.end(), grey_path);
+             i != std::sregex_iterator(); ++i) {
+            const std::string d = (*i)[1];
+            lines += static_cast<size_t>(std::count(d.begin(), d.end(), 'M'));
+        }
+        if (std::string(shifts) == "on") {
+            EXPECT_GE(lines, 4u);
+        } else {
+            EXPECT_EQ(lines, 0u);
+        }
     }
 }
 

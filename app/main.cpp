@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/pipeline.h"
 #include "app/record_loop.h"
+#include "app/report_run.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
 #include "core/exit_status.h"
@@ -241,17 +242,16 @@ static int finish(int status, bool wait) {
         if (!closed.ok()) status = failed(named(closed));
     }
 
-    if (const result r = graph_complete(); !r.ok()) {
+    if (const result r = figure_complete(); !r.ok()) {
         status = failed(named(r));
-    } else if (graph_output_path() != nullptr) {
-        const char* path = graph_output_path();
+    } else if (const char* path = figure_output_path(); path != nullptr) {
         std::fprintf(stderr, "hzplot: plot written to %s\n",
                      std::strcmp(path, "-") == 0 ? "standard output" : path);
     }
 
     // A plot written to a file leaves nothing on the screen that says the run
     // is waiting: say it, where someone can press Enter.
-    if (wait && graph_output_path() != nullptr && isatty(STDIN_FILENO))
+    if (wait && figure_output_path() != nullptr && isatty(STDIN_FILENO))
         std::fputs("hzplot: press Enter to end\n", stderr);
     if (wait) {
         if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
@@ -275,6 +275,7 @@ static int plot_horizons(const char* horizon_file, bool wait) {
     std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),
                   static_cast<double>(k));
     outtextxy(148, 30, msg);
+    figure_caption(horizon_file, v_zero, k);
 
     std::fclose(f1);
     return finish(status, wait);
@@ -330,6 +331,7 @@ int hzplot_main(int argc, char** argv) {
 
     result r = read_pipeline_settings(line);
     if (r.ok()) r = apply_options(line);
+    if (r.ok()) r = read_figure_settings(args[1]);
     if (r.ok()) r = open_horizon_file(args[1]);
     if (!r.ok()) return failed(r);
     read_switches(count, args);

@@ -107,6 +107,7 @@ struct end_pixel {
 static thread_local end_pixel last_ends[2][16];  // [time scale or not][colour]
 
 thread_local line_list* plot_into = nullptr;
+const plot_watcher* plot_watch = nullptr;
 
 // Escape words of a line_list: a word of both columns is never all ones,
 // since a column is below 2^15.
@@ -199,6 +200,8 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
 }
 
 void plot(double x1, double v1, double x2, double v2, int16_t colour) {
+    if (plot_watch != nullptr) [[unlikely]]
+        plot_watch->segment(x1, v1, x2, v2, colour);
     if (plot_into == nullptr) setcolor(colour);
     if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
     if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);

@@ -5,6 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+// What a figure drawn from the data is told besides the screen: the extents
+// set_screen is given, and every segment plot is given, in data units with
+// its colour. Set by the program before the records are read; null, the
+// default, tells nothing. Called on the thread that calls plot, so a watcher
+// wants the records read on one thread, where plot sees them in file order.
+struct plot_watcher {
+    void (*screen)(double top_left, double z_max, double x_max, double t_max);
+    void (*segment)(double x1, double v1, double x2, double v2, int16_t colour);
+};
+extern const plot_watcher* plot_watch;
+
 // Draws the segment in colour, with the depth scale when a depth
 // representation is on and again with the time scale when time is on.
 void plot(double x1, double v1, double x2, double v2, int16_t colour);

@@ -157,6 +157,12 @@ void graph_set_source(const char* name);
 // grInvalidDriver, its text naming both paths. A null path forgets them all.
 void graph_protect_file(const char* path, const char* what);
 
+// The screen figure drawn in memory only, whatever HZPLOT_DEVICE says, for a
+// run that writes a figure of its own to path: initgraph fails, as for an
+// image device, when path names a protected file. Null or empty gives the
+// choice back to HZPLOT_DEVICE. Call before initgraph.
+void graph_draw_in_memory_for(const char* path);
+
 // The plot is complete: an image device writes its file now, a window shows
 // the last of it.
 result graph_complete();

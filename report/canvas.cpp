@@ -9,6 +9,82 @@
 #include <ctime>
 #include <map>
 
+#include "gfx/loaded_library.h"
+
+// The cairo functions the figure calls, looked up in the library when a
+// report figure is first begun, so that a run without one does not load
+// cairo and what it links at start.
+#define HZ_REPORT_CAIRO_FUNCTIONS(F)         \
+    F(cairo_clip)                            \
+    F(cairo_create)                          \
+    F(cairo_debug_reset_static_data)         \
+    F(cairo_destroy)                         \
+    F(cairo_fill)                            \
+    F(cairo_font_extents)                    \
+    F(cairo_font_options_create)             \
+    F(cairo_font_options_destroy)            \
+    F(cairo_font_options_set_hint_metrics)   \
+    F(cairo_font_options_set_hint_style)     \
+    F(cairo_image_surface_create)            \
+    F(cairo_line_to)                         \
+    F(cairo_move_to)                         \
+    F(cairo_paint)                           \
+    F(cairo_pdf_surface_create_for_stream)   \
+    F(cairo_pdf_surface_set_metadata)        \
+    F(cairo_ps_surface_create_for_stream)    \
+    F(cairo_ps_surface_set_eps)              \
+    F(cairo_rectangle)                       \
+    F(cairo_restore)                         \
+    F(cairo_rotate)                          \
+    F(cairo_save)                            \
+    F(cairo_scale)                           \
+    F(cairo_select_font_face)                \
+    F(cairo_set_font_options)                \
+    F(cairo_set_font_size)                   \
+    F(cairo_set_line_cap)                    \
+    F(cairo_set_line_join)                   \
+    F(cairo_set_line_width)                  \
+    F(cairo_set_source_rgb)                  \
+    F(cairo_show_page)                       \
+    F(cairo_show_text)                       \
+    F(cairo_status)                          \
+    F(cairo_status_to_string)                \
+    F(cairo_stroke)                          \
+    F(cairo_surface_destroy)                 \
+    F(cairo_surface_finish)                  \
+    F(cairo_surface_flush)                   \
+    F(cairo_surface_status)                  \
+    F(cairo_surface_write_to_png_stream)     \
+    F(cairo_svg_surface_create_for_stream)   \
+    F(cairo_svg_surface_restrict_to_version) \
+    F(cairo_text_extents)                    \
+    F(cairo_translate)
+
+namespace {
+
+namespace cairo_calls {
+#define HZ_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
+HZ_REPORT_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
+#undef HZ_CAIRO_POINTER
+}  // namespace cairo_calls
+
+#define HZ_CAIRO_ENTRY(name) gfx::needed<cairo_calls::name>(#name),
+const gfx::library_function cairo_functions[] = {HZ_REPORT_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
+#undef HZ_CAIRO_ENTRY
+
+gfx::loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
+
+// fontconfig, which cairo uses for the font: its configuration, read once,
+// stays until FcFini.
+void (*fc_fini)() = nullptr;
+const gfx::library_function fontconfig_functions[] = {gfx::needed<fc_fini>("FcFini")};
+gfx::loaded_library fontconfig_library{"libfontconfig.so.1", "fontconfig (Debian: libfontconfig1)",
+                                       fontconfig_functions};
+
+int open_canvases = 0;  // made and not yet closed
+
+}  // namespace
+
 struct canvas {
     cairo_surface_t* surface;
     cairo_t* cr;
@@ -26,14 +102,16 @@ cairo_status_t collect(void* into, const unsigned char* data, unsigned int lengt
 }
 
 canvas* make(cairo_surface_t* surface, report_format format, int64_t stamp, std::string* out) {
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_t* cr = cairo_calls::cairo_create(surface);
+    cairo_calls::cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                        CAIRO_FONT_WEIGHT_NORMAL);
     // Unhinted: text measures the same on every surface and at every scale.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    cairo_font_options_t* options = cairo_calls::cairo_font_options_create();
+    cairo_calls::cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_calls::cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_calls::cairo_set_font_options(cr, options);
+    cairo_calls::cairo_font_options_destroy(options);
+    ++open_canvases;
     return new canvas{surface, cr, format, stamp, out, {}};
 }
 
@@ -89,7 +167,8 @@ const char* zero_ended(canvas* c, std::string_view text) {
 }  // namespace
 
 canvas* canvas_for_measuring() {
-    return make(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), report_format::png, 0, nullptr);
+    return make(cairo_calls::cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), report_format::png,
+                0, nullptr);
 }
 
 canvas* canvas_for_page(report_format format, double width, double height, int dpi, int64_t stamp,
@@ -97,31 +176,33 @@ canvas* canvas_for_page(report_format format, double width, double height, int d
     cairo_surface_t* surface = nullptr;
     switch (format) {
         case report_format::pdf: {
-            surface = cairo_pdf_surface_create_for_stream(collect, out, width, height);
-            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hzplot");
+            surface = cairo_calls::cairo_pdf_surface_create_for_stream(collect, out, width, height);
+            cairo_calls::cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
+                                                        "hzplot");
             std::tm when;
             if (utc(stamp, when)) {
                 char date[32];
                 std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &when);
-                cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date);
+                cairo_calls::cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                                            date);
             }
             break;
         }
         case report_format::svg:
-            surface = cairo_svg_surface_create_for_stream(collect, out, width, height);
-            cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
+            surface = cairo_calls::cairo_svg_surface_create_for_stream(collect, out, width, height);
+            cairo_calls::cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
             break;
         case report_format::eps:
-            surface = cairo_ps_surface_create_for_stream(collect, out, width, height);
-            cairo_ps_surface_set_eps(surface, 1);
+            surface = cairo_calls::cairo_ps_surface_create_for_stream(collect, out, width, height);
+            cairo_calls::cairo_ps_surface_set_eps(surface, 1);
             break;
         case report_format::png: {
             const double scale = dpi / 72.0;
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-                                                 static_cast<int>(std::lround(width * scale)),
-                                                 static_cast<int>(std::lround(height * scale)));
+            surface = cairo_calls::cairo_image_surface_create(
+                CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(width * scale)),
+                static_cast<int>(std::lround(height * scale)));
             canvas* c = make(surface, format, stamp, out);
-            cairo_scale(c->cr, scale, scale);
+            cairo_calls::cairo_scale(c->cr, scale, scale);
             return c;
         }
     }
@@ -129,16 +210,16 @@ canvas* canvas_for_page(report_format format, double width, double height, int d
 }
 
 std::string canvas_close(canvas* c) {
-    cairo_status_t status = cairo_status(c->cr);
-    if (c->format != report_format::png || c->out == nullptr) cairo_show_page(c->cr);
-    cairo_destroy(c->cr);
+    cairo_status_t status = cairo_calls::cairo_status(c->cr);
+    if (c->format != report_format::png || c->out == nullptr) cairo_calls::cairo_show_page(c->cr);
+    cairo_calls::cairo_destroy(c->cr);
     if (status == CAIRO_STATUS_SUCCESS && c->out != nullptr && c->format == report_format::png) {
-        cairo_surface_flush(c->surface);
-        status = cairo_surface_write_to_png_stream(c->surface, collect, c->out);
+        cairo_calls::cairo_surface_flush(c->surface);
+        status = cairo_calls::cairo_surface_write_to_png_stream(c->surface, collect, c->out);
     }
-    cairo_surface_finish(c->surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(c->surface);
-    cairo_surface_destroy(c->surface);
+    cairo_calls::cairo_surface_finish(c->surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_calls::cairo_surface_status(c->surface);
+    cairo_calls::cairo_surface_destroy(c->surface);
     if (status == CAIRO_STATUS_SUCCESS && c->format == report_format::eps) {
         date_eps(*c->out, c->stamp);
     }
@@ -146,58 +227,72 @@ std::string canvas_close(canvas* c) {
         renumber_svg_surfaces(*c->out);
     }
     delete c;
-    return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+    // cairo keeps the font faces it made, and fontconfig its configuration,
+    // in caches that a leak checker takes for lost at exit: none is needed
+    // once no canvas is open.
+    if (--open_canvases == 0) {
+        cairo_calls::cairo_debug_reset_static_data();
+        fc_fini();
+    }
+    return status == CAIRO_STATUS_SUCCESS ? std::string()
+                                          : cairo_calls::cairo_status_to_string(status);
 }
 
 text_size canvas_measure(canvas* c, std::string_view text, double size) {
-    cairo_set_font_size(c->cr, size);
+    cairo_calls::cairo_set_font_size(c->cr, size);
     cairo_text_extents_t extents;
-    cairo_text_extents(c->cr, zero_ended(c, text), &extents);
+    cairo_calls::cairo_text_extents(c->cr, zero_ended(c, text), &extents);
     cairo_font_extents_t font;
-    cairo_font_extents(c->cr, &font);
+    cairo_calls::cairo_font_extents(c->cr, &font);
     return {extents.x_advance, font.ascent, font.descent};
 }
 
 void canvas_colour(canvas* c, uint32_t rgb) {
-    cairo_set_source_rgb(c->cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
-                         (rgb & 255) / 255.0);
+    cairo_calls::cairo_set_source_rgb(c->cr, ((rgb >> 16) & 255) / 255.0,
+                                      ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
 }
 
-void canvas_paint(canvas* c) { cairo_paint(c->cr); }
+void canvas_paint(canvas* c) { cairo_calls::cairo_paint(c->cr); }
 
-void canvas_line_width(canvas* c, double width) { cairo_set_line_width(c->cr, width); }
+void canvas_line_width(canvas* c, double width) { cairo_calls::cairo_set_line_width(c->cr, width); }
 
 void canvas_line_style(canvas* c, bool round) {
-    cairo_set_line_join(c->cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(c->cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_calls::cairo_set_line_join(c->cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_calls::cairo_set_line_cap(c->cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
 }
 
-void canvas_move_to(canvas* c, double x, double y) { cairo_move_to(c->cr, x, y); }
+void canvas_move_to(canvas* c, double x, double y) { cairo_calls::cairo_move_to(c->cr, x, y); }
 
-void canvas_line_to(canvas* c, double x, double y) { cairo_line_to(c->cr, x, y); }
+void canvas_line_to(canvas* c, double x, double y) { cairo_calls::cairo_line_to(c->cr, x, y); }
 
 void canvas_rectangle(canvas* c, double x, double y, double width, double height) {
-    cairo_rectangle(c->cr, x, y, width, height);
+    cairo_calls::cairo_rectangle(c->cr, x, y, width, height);
 }
 
-void canvas_stroke(canvas* c) { cairo_stroke(c->cr); }
+void canvas_stroke(canvas* c) { cairo_calls::cairo_stroke(c->cr); }
 
-void canvas_fill(canvas* c) { cairo_fill(c->cr); }
+void canvas_fill(canvas* c) { cairo_calls::cairo_fill(c->cr); }
 
 void canvas_clip(canvas* c, double x, double y, double width, double height) {
-    cairo_save(c->cr);
-    cairo_rectangle(c->cr, x, y, width, height);
-    cairo_clip(c->cr);
+    cairo_calls::cairo_save(c->cr);
+    cairo_calls::cairo_rectangle(c->cr, x, y, width, height);
+    cairo_calls::cairo_clip(c->cr);
 }
 
-void canvas_unclip(canvas* c) { cairo_restore(c->cr); }
+void canvas_unclip(canvas* c) { cairo_calls::cairo_restore(c->cr); }
 
 void canvas_text(canvas* c, double x, double y, std::string_view text, double size, bool upward) {
-    cairo_set_font_size(c->cr, size);
-    cairo_save(c->cr);
-    cairo_translate(c->cr, x, y);
-    if (upward) cairo_rotate(c->cr, -M_PI / 2);
-    cairo_move_to(c->cr, 0, 0);
-    cairo_show_text(c->cr, zero_ended(c, text));
-    cairo_restore(c->cr);
+    cairo_calls::cairo_set_font_size(c->cr, size);
+    cairo_calls::cairo_save(c->cr);
+    cairo_calls::cairo_translate(c->cr, x, y);
+    if (upward) cairo_calls::cairo_rotate(c->cr, -M_PI / 2);
+    cairo_calls::cairo_move_to(c->cr, 0, 0);
+    cairo_calls::cairo_show_text(c->cr, zero_ended(c, text));
+    cairo_calls::cairo_restore(c->cr);
+}
+
+result canvas_load() {
+    result r = gfx::load(cairo_library);
+    if (r.ok()) r = gfx::load(fontconfig_library);
+    return r;
 }

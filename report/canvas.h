@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "report/report.h"
 
 struct canvas;
+
+// Loads cairo, the first time; every other function here needs it loaded.
+result canvas_load();
 
 struct text_size {
     double width;    // the advance of the text

@@ -17,6 +17,10 @@ void draw_paths(canvas* c, const path_store& paths, uint32_t colour, double widt
         // A path of one point is drawn as a dot by the round caps.
         if (end - starts[i] == 1) canvas_line_to(c, v[starts[i]].x, v[starts[i]].y);
         for (size_t k = starts[i] + 1; k < end; ++k) canvas_line_to(c, v[k].x, v[k].y);
+        // Stroked in parts: cairo's stroker takes far longer over one path
+        // of a million pieces than over a thousand paths of a thousand, and
+        // opaque lines of one colour look the same either way.
+        if (i % 1024 == 1023) canvas_stroke(c);
     }
     canvas_stroke(c);
 }

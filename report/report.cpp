@@ -85,9 +85,18 @@ std::string number_text(double v) {
 
 }  // namespace
 
+result report_load() {
+    held_flags held;
+    result r = canvas_load();
+    if (!r.ok()) r.message = "cannot draw the report figure: " + r.message;
+    return r;
+}
+
 result report_begin(const report_settings& settings, const report_extents& extents,
                     const report_content& content) {
     held_flags held;
+    current = nullptr;
+    if (result loaded = report_load(); !loaded.ok()) return loaded;
     auto f = std::make_unique<figure>();
     f->settings = settings;
     f->content = content;

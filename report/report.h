@@ -63,8 +63,14 @@ struct report_content {
     bool migrated = false;
 };
 
-// Starts a figure: lays out the page for what is drawn. Fails when the
-// extents leave no room or the page is too small for the labels.
+// Loads cairo, which draws the figure, the first time; a failure says why
+// it could not be loaded. report_begin loads it too: a program calls this
+// to fail before it has drawn anything.
+result report_load();
+
+// Starts a figure: lays out the page for what is drawn. Fails when cairo
+// cannot be loaded, the extents leave no room or the page is too small for
+// the labels.
 result report_begin(const report_settings& settings, const report_extents& extents,
                     const report_content& content);
 

@@ -14,8 +14,8 @@ declare -A allowed=(
   [display]="display core gfx"
   [report]="report core gfx"
   [convert]="convert display listing core gfx"
-  [app]="app convert display listing core gfx"
-  [python]="python app convert display listing core gfx"
+  [app]="app convert display listing report core gfx"
+  [python]="python app convert display listing report core gfx"
 )
 
 # The rooms of gfx/ and the rooms they may include from; "top" is gfx/ itself
@@ -26,7 +26,9 @@ declare -A room_allowed=(
   [x11]="x11 top"
   [devices]="devices raster x11 top"
 )
-faces=" gfx/graphics.h gfx/device.h "
+# Besides the two faces, the library loader: report/ loads cairo through it,
+# so that no library the program may not need is linked at start.
+faces=" gfx/graphics.h gfx/device.h gfx/loaded_library.h "
 
 # The room of a path under gfx/: its first folder, or "top".
 room_of() {
@@ -48,7 +50,7 @@ for folder in "${!allowed[@]}"; do
     [ "$included" = gfx ] || continue
     if [ "$folder" != gfx ]; then
       if [[ $faces != *" $path "* ]]; then
-        echo "$file:$line: $folder/ may include only gfx/graphics.h and gfx/device.h, not $path"
+        echo "$file:$line: $folder/ may include only gfx/graphics.h, gfx/device.h and gfx/loaded_library.h, not $path"
         bad=1
       fi
       continue

@@ -5,10 +5,32 @@
 #include <string>
 
 #include "gfx/device.h"
+#include "gfx/devices/image_file.h"
 #include "gfx/raster/state.h"
 #include "gfx/x11/x_probe.h"
 
 namespace gfx {
+
+namespace {
+
+// The file a run writes its own figure to, from graph_draw_in_memory_for;
+// empty: HZPLOT_DEVICE chooses the device.
+std::string own_figure_path;
+
+// The framebuffer alone, for a run that writes its own figure to path.
+struct memory_beside_file final : device {
+    explicit memory_beside_file(std::string path) : path(std::move(path)) {}
+    result open(const framebuffer&) override {
+        std::string conflict = protected_file_conflict(path);
+        return conflict.empty() ? success() : failure(std::move(conflict));
+    }
+    // The figure's file, so that it is checked as an image's path is.
+    std::string output_path() const override { return path; }
+    bool watches_drawing() const override { return false; }
+    std::string path;
+};
+
+}  // namespace
 
 std::string image_name_for(const std::string& source, const std::string& extension) {
     std::string stem = source.substr(source.find_last_of('/') + 1);
@@ -80,6 +102,7 @@ std::optional<std::string> image_path(const char* setting, const char* format,
 }  // namespace
 
 std::unique_ptr<device> choose_device(const char* setting, const std::string& source) {
+    if (!own_figure_path.empty()) return std::make_unique<memory_beside_file>(own_figure_path);
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
     if (std::strcmp(setting, "window") == 0) return make_window_device(source);
@@ -97,3 +120,7 @@ std::unique_ptr<device> choose_device(const char* setting, const std::string& so
 }
 
 }  // namespace gfx
+
+void graph_draw_in_memory_for(const char* path) {
+    gfx::own_figure_path = path != nullptr ? path : "";
+}

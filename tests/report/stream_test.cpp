@@ -203,6 +203,7 @@ TEST(report_paths, lines_are_clipped_at_the_frame) {
     const report_extents extents{0, 10, 5, 3};
     const report_content content{false, true, false};
     page_layout layout;
+    ASSERT_TRUE(canvas_load().ok());
     canvas* measure = canvas_for_measuring();
     ASSERT_TRUE(lay_out(s, extents, content, measure, layout).ok());
     ASSERT_EQ(canvas_close(measure), "");

@@ -1,0 +1,158 @@
+#include "app/report_run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "app/pipeline.h"
+#include "core/run_state.h"
+#include "display/colours.h"
+#include "display/plot.h"
+#include "gfx/device.h"
+#include "gfx/graphics.h"
+#include "report/report.h"
+
+namespace {
+
+// The report figure of this run; written by read_figure_settings and the
+// watcher's calls.
+struct report_run {
+    bool chosen = false;  // HZPLOT_FIGURE=report
+    report_settings settings;
+    report_format format = report_format::pdf;
+    std::string path;                       // where the figure goes
+    result begun = success();               // what report_begin said
+    bool migrated_kept = false;             // a migrated segment waits for its unmigrated one
+    double migrated_x = 0, migrated_z = 0;  // its middle
+};
+report_run run;
+
+// The settings of the figure, each read by report/'s parser.
+struct setting_row {
+    const char* name;
+    result (*parse)(const char* name, const char* text, report_settings& into);
+};
+constexpr setting_row setting_rows[] = {
+    {"HZPLOT_SIZE", parse_report_size},     {"HZPLOT_UNITS", parse_report_units},
+    {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
+    {"HZPLOT_SHIFTS", parse_report_shifts}, {"HZPLOT_PALETTE", parse_report_palette},
+};
+
+// The file devices and the formats they write.
+struct file_device {
+    const char* prefix;
+    report_format format;
+};
+constexpr file_device file_devices[] = {
+    {"pdf:", report_format::pdf},
+    {"svg:", report_format::svg},
+    {"eps:", report_format::eps},
+    {"png:", report_format::png},
+};
+
+// Unset or empty, nullptr.
+const char* setting(const char* name) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
+// Where HZPLOT_DEVICE sends the report figure. A device the graphics layer
+// does not know (or "none") is left for it to refuse, as with the screen
+// figure: the path then stays empty.
+result read_report_device(const char* horizon_file) {
+    const char* device = std::getenv("HZPLOT_DEVICE");
+    if (device == nullptr || std::strcmp(device, "auto") == 0) {
+        run.path = gfx::image_name_for(horizon_file);
+        run.path.replace(run.path.size() - 4, 4, ".pdf");
+        return success();
+    }
+    if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
+        return failure("hzplot: HZPLOT_DEVICE=\"" + std::string(device) +
+                       "\" cannot take the report figure: report figures are files; give "
+                       "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
+    for (const file_device& d : file_devices) {
+        const size_t length = std::strlen(d.prefix);
+        if (std::strncmp(device, d.prefix, length) == 0 && device[length] != '\0') {
+            run.format = d.format;
+            run.path = device + length;
+        }
+    }
+    return success();
+}
+
+void screen_set(double top_left, double z_max, double x_max, double t_max) {
+    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
+                             {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
+}
+
+// The ray hands over a segment's migrated depth before its unmigrated one:
+// each unmigrated segment is paired with the migrated one just before it.
+void segment_plotted(double x1, double v1, double x2, double v2, int16_t colour) {
+    if (colour == migrated_colour) {
+        report_segment(representation::migrated, x1, v1, x2, v2);
+        if (run.settings.shifts && unmig) {
+            run.migrated_kept = true;
+            run.migrated_x = x1 / 2 + x2 / 2;  // halves first: no sum can overflow
+            run.migrated_z = v1 / 2 + v2 / 2;
+        }
+    } else if (colour == depth_colour) {
+        report_segment(representation::unmigrated, x1, v1, x2, v2);
+        if (run.migrated_kept)
+            report_shift(x1 / 2 + x2 / 2, v1 / 2 + v2 / 2, run.migrated_x, run.migrated_z);
+        run.migrated_kept = false;
+    } else {
+        report_segment(representation::time, x1, v1, x2, v2);
+    }
+}
+
+constexpr plot_watcher report_watcher = {screen_set, segment_plotted};
+
+}  // namespace
+
+result read_figure_settings(const char* horizon_file) {
+    const char* figure = setting("HZPLOT_FIGURE");
+    if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
+    if (std::strcmp(figure, "report") != 0)
+        return failure("hzplot: HZPLOT_FIGURE=\"" + std::string(figure) +
+                       "\": give screen or report");
+    report_settings settings;
+    for (const setting_row& row : setting_rows) {
+        const char* text = setting(row.name);
+        if (text == nullptr) continue;
+        if (result r = row.parse(row.name, text, settings); !r.ok()) {
+            r.message = "hzplot: " + r.message;
+            return r;
+        }
+    }
+    if (result r = read_report_device(horizon_file); !r.ok()) return r;
+    if (result r = report_load(); !r.ok()) {
+        r.message = "hzplot: " + r.message;
+        return r;
+    }
+    run.chosen = true;
+    run.settings = settings;
+    if (run.path.empty()) return success();
+    graph_draw_in_memory_for(run.path.c_str());
+    pipeline_settings.threads = 1;
+    plot_watch = &report_watcher;
+    return success();
+}
+
+void figure_caption(const char* horizon_file, double v_zero, double k) {
+    if (!run.chosen) return;
+    const int64_t stamp = stamp_epoch >= 0 ? stamp_epoch : static_cast<int64_t>(std::time(nullptr));
+    report_caption(horizon_file, v_zero, k, stamp);
+}
+
+result figure_complete() {
+    result r = graph_complete();
+    if (!r.ok() || !run.chosen || run.path.empty()) return r;
+    if (!run.begun.ok()) return run.begun;
+    return report_finish(run.format, run.path);
+}
+
+const char* figure_output_path() {
+    if (run.chosen) return run.path.empty() ? nullptr : run.path.c_str();
+    return graph_output_path();
+}

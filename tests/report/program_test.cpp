@@ -1,0 +1,243 @@
+// The report figure through the built program: HZPLOT_FIGURE=report on a
+// horizon file written as a user would (folds.hor: km and s, a syncline
+// above an anticline), read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/run_binary.h"
+
+namespace {
+
+const std::string folds = std::string(HZPLOT_SOURCE_DIR) + "/tests/report/folds.hor";
+
+using environment = std::vector<std::pair<std::string, std::string>>;
+
+// The report figure's run: the date fixed, the rest as given.
+environment report(environment more) {
+    more.insert(more.begin(), {{"HZPLOT_FIGURE", "report"}, {"SOURCE_DATE_EPOCH", "0"}});
+    return more;
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[4096];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        out.append(buffer, n);
+    return out;
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& bytes) {
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = at; i < at + 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes.at(i));
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+TEST(report_run, pdf_has_titles_with_units_two_panels_and_the_page_asked_for) {
+    const std::string dir = make_temp_dir();
+    const run_result r =
+        run_hzplot({folds, "-t", "-u"}, {.env = report({{"HZPLOT_DEVICE", "pdf:figure.pdf"},
+                                                        {"HZPLOT_UNITS", "km,s"},
+                                                        {"HZPLOT_SIZE", "160x120mm"}}),
+                                         .directory = dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "hzplot: plot written to figure.pdf\n");
+    const std::string text = command_output("pdftotext '" + dir + "/figure.pdf' -");
+    for (const char* title :
+         {"Distance (km)", "Two-way time (s)", "Depth (km)", "as picked", "vertical rays",
+          "v = 2 km/s + 0.4 s\u207B\u00B9 \u00B7 z", "1970-01-01 00:00:00 UTC"})
+        EXPECT_NE(text.find(title), std::string::npos) << title << " in\n" << text;
+    EXPECT_EQ(text.find("migrated"), std::string::npos) << "no -m, no migrated entry";
+    const std::string info = command_output("pdfinfo '" + dir + "/figure.pdf'");
+    EXPECT_NE(info.find("Page size:       453.543 x 340.157 pts"), std::string::npos) << info;
+}
+
+TEST(report_run, png_is_the_default_page_at_300_dpi_and_auto_writes_a_pdf) {
+    const std::string dir = make_temp_dir();
+    const run_result png = run_hzplot(
+        {folds, "-m"}, {.env = report({{"HZPLOT_DEVICE", "png:figure.png"}}), .directory = dir});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png_size(read_file(dir + "/figure.png")), std::make_pair(1890u, 1181u));
+
+    // auto, or no device set, writes the PDF named as auto names its image,
+    // even where a display is named: report figures are files.
+    for (const char* device : {"", "auto"}) {
+        std::filesystem::remove(dir + "/folds.pdf");
+        const run_result r = run_hzplot(
+            {folds, "-m"},
+            {.env = report({{"DISPLAY", ":0"}, {"HZPLOT_DEVICE", device}}), .directory = dir});
+        ASSERT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_EQ(r.err, "hzplot: plot written to folds.pdf\n") << device;
+        EXPECT_EQ(read_file(dir + "/folds.pdf").substr(0, 5), "%PDF-") << device;
+    }
+    EXPECT_FALSE(file_exists(dir + "/folds.png"));
+}
+
+struct refusal {
+    const char* what;
+    environment env;
+    std::string err;
+    friend void PrintTo(const refusal& c, std::ostream* os) { *os << c.what; }
+};
+
+class report_settings_refused : public testing::TestWithParam<refusal> {};
+
+// Every refusal comes before the prompt and before any file is written.
+TEST_P(report_settings_refused, before_anything_is_written) {
+    const refusal& c = GetParam();
+    const std::string dir = make_temp_dir();
+    const run_result r = run_hzplot({folds, "-m", "-o"},
+                                    {.input = "out.lst\n", .env = report(c.env), .directory = dir});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.err + "\n") << c.what;
+    EXPECT_TRUE(files_in(dir).empty()) << c.what;
+}
+
+const std::string report_files =
+    " cannot take the report figure: report figures are files; give pdf:PATH, svg:PATH, "
+    "eps:PATH, png:PATH or auto";
+
+INSTANTIATE_TEST_SUITE_P(
+    strict, report_settings_refused,
+    testing::Values(
+        refusal{"a figure of no known kind",
+                {{"HZPLOT_FIGURE", "paper"}},
+                "hzplot: HZPLOT_FIGURE=\"paper\": give screen or report"},
+        refusal{"a size without a unit",
+                {{"HZPLOT_SIZE", "16x10"}},
+                "hzplot: HZPLOT_SIZE=\"16x10\": give a width and a height with a unit, such as "
+                "16x10cm"},
+        refusal{"one unit",
+                {{"HZPLOT_UNITS", "km"}},
+                "hzplot: HZPLOT_UNITS=\"km\": give the distance unit and the time unit in "
+                "letters, such as km,s"},
+        refusal{"a resolution of nothing",
+                {{"HZPLOT_DPI", "0"}},
+                "hzplot: HZPLOT_DPI=\"0\": give dots per inch, a whole number from 30 to 2400, "
+                "such as 300"},
+        refusal{"a line width in words",
+                {{"HZPLOT_LINE_WIDTH", "thin"}},
+                "hzplot: HZPLOT_LINE_WIDTH=\"thin\": give the width in points, from 0.05 to 10, "
+                "such as 0.75"},
+        refusal{"shifts neither on nor off",
+                {{"HZPLOT_SHIFTS", "yes"}},
+                "hzplot: HZPLOT_SHIFTS=\"yes\": give on or off"},
+        refusal{"a palette of no known name",
+                {{"HZPLOT_PALETTE", "blue"}},
+                "hzplot: HZPLOT_PALETTE=\"blue\": give paper or screen"},
+        refusal{"the window",
+                {{"HZPLOT_DEVICE", "window"}},
+                "hzplot: HZPLOT_DEVICE=\"window\"" + report_files},
+        refusal{"memory",
+                {{"HZPLOT_DEVICE", "memory"}},
+                "hzplot: HZPLOT_DEVICE=\"memory\"" + report_files}),
+    [](const testing::TestParamInfo<refusal>& info) {
+        return "case_" + std::to_string(info.index);
+    });
+
+// The listing, both streams and the status are the same whichever figure is
+// drawn: a figure written, and one refused for the file it would overwrite.
+TEST(report_run, listing_messages_and_status_do_not_depend_on_the_figure) {
+    for (const bool to_the_horizon_file : {false, true}) {
+        run_result runs[2];
+        std::string listings[2];
+        for (int report_figure = 0; report_figure < 2; ++report_figure) {
+            const std::string dir = make_temp_dir();
+            std::filesystem::copy_file(folds, dir + "/folds.hor");
+            environment env = {
+                {"SOURCE_DATE_EPOCH", "0"},
+                {"HZPLOT_DEVICE", to_the_horizon_file ? "pdf:folds.hor" : "pdf:f.pdf"}};
+            if (report_figure) env = report(env);
+            runs[report_figure] = run_hzplot(
+                {"folds.hor", "-m", "-o"}, {.input = "folds.lst\n", .env = env, .directory = dir});
+            listings[report_figure] = read_file(dir + "/folds.lst");
+            if (!to_the_horizon_file) {
+                EXPECT_EQ(read_file(dir + "/f.pdf").substr(0, 5), "%PDF-") << report_figure;
+            }
+        }
+        EXPECT_EQ(runs[0].status, to_the_horizon_file ? 1 : 0) << runs[0].err;
+        EXPECT_EQ(runs[1].status, runs[0].status);
+        EXPECT_EQ(runs[1].out, runs[0].out);
+        EXPECT_EQ(runs[1].err, runs[0].err);
+        EXPECT_EQ(listings[0].empty(), to_the_horizon_file);
+        EXPECT_EQ(listings[1], listings[0]);
+    }
+}
+
+// With shifts on, the run pairs each unmigrated segment with its migrated
+// one: light grey connectors stand beside the legend's line, and only then.
+TEST(report_run, shifts_connect_the_depths_only_when_on) {
+    const std::string dir = make_temp_dir();
+    const std::regex grey_path(
+        R"re(<path style="[^"]*stroke:rgb\(69.019608%,69.019608%,69.019608%\)[^"]*" d="([^"]*)")re");
+    for (const char* shifts : {"on", "off"}) {
+        const run_result r =
+            run_hzplot({folds, "-u", "-m"},
+                       {.env = report({{"HZPLOT_DEVICE", "svg:f.svg"}, {"HZPLOT_SHIFTS", shifts}}),
+                        .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = read_file(dir + "/f.svg");
+        size_t lines = 0;  // the legend's and the connectors
+        for (auto i = std::sregex_iterator(svg.begin(), svg.end(), grey_path);
+             i != std::sregex_iterator(); ++i) {
+            const std::string d = (*i)[1];
+            lines += static_cast<size_t>(std::count(d.begin(), d.end(), 'M'));
+        }
+        if (std::string(shifts) == "on") {
+            EXPECT_GE(lines, 4u);
+        } else {
+            EXPECT_EQ(lines, 0u);
+        }
+    }
+}
+
+// The segments reach the figure in file order however many threads are
+// asked for: the file is the same byte for byte.
+TEST(report_run, threads_asked_for_change_nothing) {
+    const std::string dir = make_temp_dir();
+    std::string big = "2.0 0.4\n6 12 0 4\n";
+    char record[40];
+    for (int h = 0; h < 40; ++h) {
+        big += "1 0 0\n";
+        for (int i = 0; i <= 120; ++i) {
+            std::snprintf(record, sizeof record, "0 %.1f %.2f\n", i * 0.1,
+                          0.5 + h * 0.08 + (i % 7) * 0.01);
+            big += record;
+        }
+    }
+    big += "-1 0 0\n";
+    write_file(dir + "/big.hor", big);
+    std::string figures[2];
+    for (int i = 0; i < 2; ++i) {
+        const run_result r = run_hzplot({"big.hor", "-u", "-m"},
+                                        {.env = report({{"HZPLOT_DEVICE", "svg:big.svg"},
+                                                        {"HZPLOT_THREADS", i == 0 ? "1" : "8"},
+                                                        {"HZPLOT_BLOCK_SIZE", "512"}}),
+                                         .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        figures[i] = read_file(dir + "/big.svg");
+    }
+    EXPECT_GT(figures[0].size(), 1000u);
+    EXPECT_TRUE(figures[1] == figures[0]);
+}
+
+}  // namespace

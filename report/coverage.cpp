@@ -1,0 +1,125 @@
+#include "report/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct span {
+    double lo, hi;  // empty when lo > hi
+};
+
+// Where the line at height y runs within radius of the segment from a to b:
+// one span, as the set is convex.
+span row_span(double y, page_point a, page_point b, double radius) {
+    span s{INFINITY, -INFINITY};
+    for (const page_point& e : {a, b}) {
+        const double d = y - e.y, h2 = radius * radius - d * d;
+        if (h2 < 0) continue;
+        const double h = std::sqrt(h2);
+        s.lo = std::min(s.lo, e.x - h), s.hi = std::max(s.hi, e.x + h);
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0) return s;
+    const double ux = dx / length, uy = dy / length, d = y - a.y;
+    // Between the ends: 0 <= (x - a.x) ux + d uy <= length, and within
+    // radius of the line: -radius <= (x - a.x) uy - d ux <= radius.
+    double lo = -INFINITY, hi = INFINITY;
+    const auto within = [&](double coefficient, double offset, double from, double to) {
+        if (coefficient == 0) {
+            if (offset < from || offset > to) lo = INFINITY, hi = -INFINITY;
+            return;
+        }
+        double p = (from - offset) / coefficient, q = (to - offset) / coefficient;
+        if (p > q) std::swap(p, q);
+        lo = std::max(lo, p), hi = std::min(hi, q);
+    };
+    within(ux, d * uy, 0, length);
+    within(uy, -d * ux, -radius, radius);
+    if (lo <= hi) s.lo = std::min(s.lo, a.x + lo), s.hi = std::max(s.hi, a.x + hi);
+    return s;
+}
+
+}  // namespace
+
+coverage_grid::coverage_grid(double left, double top, double width, double height, double cell)
+    : left(left), top(top), cell(cell) {
+    columns = std::max(1L, static_cast<long>(std::ceil(width / cell)));
+    rows = std::max(1L, static_cast<long>(std::ceil(height / cell)));
+    bits.assign((static_cast<size_t>(columns) * static_cast<size_t>(rows) + 63) / 64, 0);
+}
+
+namespace {
+
+// The bits from first to last of one word.
+uint64_t bits_between(size_t first, size_t last) {
+    const uint64_t upto = last == 63 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1;
+    return upto & ~((uint64_t{1} << first) - 1);
+}
+
+}  // namespace
+
+bool coverage_grid::all_set(long c0, long c1, long row) const {
+    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
+    const size_t from = base + static_cast<size_t>(c0), to = base + static_cast<size_t>(c1);
+    for (size_t w = from >> 6; w <= to >> 6; ++w) {
+        const uint64_t mask =
+            bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
+        if ((bits[w] & mask) != mask) return false;
+    }
+    return true;
+}
+
+void coverage_grid::set_run(long c0, long c1, long row) {
+    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
+    const size_t from = base + static_cast<size_t>(c0), to = base + static_cast<size_t>(c1);
+    for (size_t w = from >> 6; w <= to >> 6; ++w)
+        bits[w] |= bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
+}
+
+bool coverage_grid::covers(const page_point* points, size_t count, double width) const {
+    if (bits.empty() || count == 0) return false;
+    // A cell may touch the stroke when its centre lies within half the width
+    // and half the cell's diagonal of the line.
+    const double reach = width / 2 + cell * std::sqrt(0.5);
+    const size_t segments = count == 1 ? 1 : count - 1;
+    for (size_t k = 0; k < segments; ++k) {
+        const page_point a = points[k], b = points[count == 1 ? k : k + 1];
+        const long r0 = static_cast<long>(std::floor((std::min(a.y, b.y) - reach - top) / cell));
+        const long r1 = static_cast<long>(std::ceil((std::max(a.y, b.y) + reach - top) / cell));
+        for (long r = r0; r <= r1; ++r) {
+            const span s = row_span(top + (static_cast<double>(r) + 0.5) * cell, a, b, reach);
+            if (s.lo > s.hi) continue;
+            if (r < 0 || r >= rows) return false;
+            const long c0 = static_cast<long>(std::ceil((s.lo - left) / cell - 0.5));
+            const long c1 = static_cast<long>(std::floor((s.hi - left) / cell - 0.5));
+            if (c0 > c1) continue;
+            if (c0 < 0 || c1 >= columns) return false;
+            if (!all_set(c0, c1, r)) return false;
+        }
+    }
+    return true;
+}
+
+void coverage_grid::mark(const page_point* points, size_t count, double radius) {
+    // A cell lies wholly within radius of the line when its centre lies
+    // within radius less half the cell's diagonal.
+    const double inner = radius - cell * std::sqrt(0.5);
+    if (bits.empty() || count == 0 || inner <= 0) return;
+    const size_t segments = count == 1 ? 1 : count - 1;
+    for (size_t k = 0; k < segments; ++k) {
+        const page_point a = points[k], b = points[count == 1 ? k : k + 1];
+        const long r0 =
+            std::max(0L, static_cast<long>(std::floor((std::min(a.y, b.y) - inner - top) / cell)));
+        const long r1 = std::min(
+            rows - 1, static_cast<long>(std::ceil((std::max(a.y, b.y) + inner - top) / cell)));
+        for (long r = r0; r <= r1; ++r) {
+            const span s = row_span(top + (static_cast<double>(r) + 0.5) * cell, a, b, inner);
+            if (s.lo > s.hi) continue;
+            const long c0 = std::max(0L, static_cast<long>(std::ceil((s.lo - left) / cell - 0.5)));
+            const long c1 =
+                std::min(columns - 1, static_cast<long>(std::floor((s.hi - left) / cell - 0.5)));
+            if (c0 <= c1) set_run(c0, c1, r);
+        }
+    }
+}

@@ -9,36 +9,46 @@ struct span {
     double lo, hi;  // empty when lo > hi
 };
 
-// Where the line at height y runs within radius of the segment from a to b:
-// one span, as the set is convex.
-span row_span(double y, page_point a, page_point b, double radius) {
-    span s{INFINITY, -INFINITY};
-    for (const page_point& e : {a, b}) {
-        const double d = y - e.y, h2 = radius * radius - d * d;
-        if (h2 < 0) continue;
-        const double h = std::sqrt(h2);
-        s.lo = std::min(s.lo, e.x - h), s.hi = std::max(s.hi, e.x + h);
+// The points within radius of the segment from a to b.
+struct capsule {
+    capsule(page_point a, page_point b, double radius) : a(a), b(b), radius(radius) {
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0) ux = dx / length, uy = dy / length;
     }
-    const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt(dx * dx + dy * dy);
-    if (length == 0) return s;
-    const double ux = dx / length, uy = dy / length, d = y - a.y;
-    // Between the ends: 0 <= (x - a.x) ux + d uy <= length, and within
-    // radius of the line: -radius <= (x - a.x) uy - d ux <= radius.
-    double lo = -INFINITY, hi = INFINITY;
-    const auto within = [&](double coefficient, double offset, double from, double to) {
-        if (coefficient == 0) {
-            if (offset < from || offset > to) lo = INFINITY, hi = -INFINITY;
-            return;
+
+    // Where the line at height y runs through it: one span, as it is convex.
+    span row(double y) const {
+        span s{INFINITY, -INFINITY};
+        for (const page_point& e : {a, b}) {
+            const double d = y - e.y, h2 = radius * radius - d * d;
+            if (h2 < 0) continue;
+            const double h = std::sqrt(h2);
+            s.lo = std::min(s.lo, e.x - h), s.hi = std::max(s.hi, e.x + h);
         }
-        double p = (from - offset) / coefficient, q = (to - offset) / coefficient;
-        if (p > q) std::swap(p, q);
-        lo = std::max(lo, p), hi = std::min(hi, q);
-    };
-    within(ux, d * uy, 0, length);
-    within(uy, -d * ux, -radius, radius);
-    if (lo <= hi) s.lo = std::min(s.lo, a.x + lo), s.hi = std::max(s.hi, a.x + hi);
-    return s;
-}
+        if (length == 0) return s;
+        // Between the ends: 0 <= (x - a.x) ux + d uy <= length, and within
+        // radius of the line: -radius <= (x - a.x) uy - d ux <= radius.
+        const double d = y - a.y;
+        double lo = -INFINITY, hi = INFINITY;
+        const auto within = [&](double coefficient, double offset, double from, double to) {
+            if (coefficient == 0) {
+                if (offset < from || offset > to) lo = INFINITY, hi = -INFINITY;
+                return;
+            }
+            double p = (from - offset) / coefficient, q = (to - offset) / coefficient;
+            if (p > q) std::swap(p, q);
+            lo = std::max(lo, p), hi = std::min(hi, q);
+        };
+        within(ux, d * uy, 0, length);
+        within(uy, -d * ux, -radius, radius);
+        if (lo <= hi) s.lo = std::min(s.lo, a.x + lo), s.hi = std::max(s.hi, a.x + hi);
+        return s;
+    }
+
+    page_point a, b;
+    double radius, length, ux = 0, uy = 0;
+};
 
 }  // namespace
 
@@ -85,10 +95,11 @@ bool coverage_grid::covers(const page_point* points, size_t count, double width)
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];
+        const capsule stroke(a, b, reach);
         const long r0 = static_cast<long>(std::floor((std::min(a.y, b.y) - reach - top) / cell));
         const long r1 = static_cast<long>(std::ceil((std::max(a.y, b.y) + reach - top) / cell));
         for (long r = r0; r <= r1; ++r) {
-            const span s = row_span(top + (static_cast<double>(r) + 0.5) * cell, a, b, reach);
+            const span s = stroke.row(top + (static_cast<double>(r) + 0.5) * cell);
             if (s.lo > s.hi) continue;
             if (r < 0 || r >= rows) return false;
             const long c0 = static_cast<long>(std::ceil((s.lo - left) / cell - 0.5));
@@ -109,12 +120,13 @@ void coverage_grid::mark(const page_point* points, size_t count, double radius) 
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];
+        const capsule inside(a, b, inner);
         const long r0 =
             std::max(0L, static_cast<long>(std::floor((std::min(a.y, b.y) - inner - top) / cell)));
         const long r1 = std::min(
             rows - 1, static_cast<long>(std::ceil((std::max(a.y, b.y) + inner - top) / cell)));
         for (long r = r0; r <= r1; ++r) {
-            const span s = row_span(top + (static_cast<double>(r) + 0.5) * cell, a, b, inner);
+            const span s = inside.row(top + (static_cast<double>(r) + 0.5) * cell);
             if (s.lo > s.hi) continue;
             const long c0 = std::max(0L, static_cast<long>(std::ceil((s.lo - left) / cell - 0.5)));
             const long c1 =

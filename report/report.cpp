@@ -73,6 +73,9 @@ bool within(page_point a, double left, double top, double right, double bottom) 
 // at the frame shows their full width up to it.
 double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 
+// The most vertices of a path that may be left out.
+constexpr size_t short_path = 8;
+
 // Ends the open path of a representation; it is left out when it lies
 // wholly under the ink of the paths kept before it, else its ink is marked.
 void end_path(figure& f, int index) {
@@ -83,6 +86,9 @@ void end_path(figure& f, int index) {
     const size_t start = paths.starts().back();
     const page_point* points = paths.vertices().data() + start;
     const size_t count = paths.vertices().size() - start;
+    // Long paths are rarely covered, and marking their ink costs more than
+    // it saves: only the short ones take part.
+    if (count > short_path) return;
     coverage_grid& grid = f.coverage[index];
     if (grid.covers(points, count, f.settings.line_width)) return paths.drop_last();
     grid.mark(points, count, f.settings.line_width / 2 - path_tolerance);

@@ -76,20 +76,22 @@ double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 // The most vertices of a path that may be left out.
 constexpr size_t short_path = 8;
 
-// Ends the open path of a representation; it is left out when it lies
-// wholly under the ink of the paths kept before it, else its ink is marked.
+// Ends the open path of a representation; a short migrated path is left
+// out when it lies wholly under the ink of those kept before it, else its
+// ink is marked.
 void end_path(figure& f, int index) {
     path_store& paths = f.paths[index];
     if (!paths.is_open()) return;
     paths.end();
-    if (!f.settings.leave_out_covered) return;
+    if (!f.settings.leave_out_covered || index != static_cast<int>(representation::migrated))
+        return;
     const size_t start = paths.starts().back();
     const page_point* points = paths.vertices().data() + start;
     const size_t count = paths.vertices().size() - start;
     // Long paths are rarely covered, and marking their ink costs more than
     // it saves: only the short ones take part.
     if (count > short_path) return;
-    coverage_grid& grid = f.coverage[index];
+    coverage_grid& grid = f.migrated_ink;
     if (grid.covers(points, count, f.settings.line_width)) return paths.drop_last();
     grid.mark(points, count, f.settings.line_width / 2 - path_tolerance);
 }
@@ -139,14 +141,13 @@ result report_begin(const report_settings& settings, const report_extents& exten
         f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
                               (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
     }
-    if (settings.leave_out_covered) {
+    // Only migration breaks a horizon into pieces that do not meet; the
+    // other representations' segments join into long paths.
+    if (settings.leave_out_covered && content.migrated && f->layout.depth.shown) {
         const double m = clip_margin(*f);
-        for (int i = 0; i < 3; ++i) {
-            const panel& p = panel_of(*f, static_cast<representation>(i));
-            if (!p.shown) continue;
-            f->coverage[i] =
-                coverage_grid(p.x - m, p.y - m, p.width + 2 * m, p.height + 2 * m, coverage_cell);
-        }
+        const panel& p = f->layout.depth;
+        f->migrated_ink =
+            coverage_grid(p.x - m, p.y - m, p.width + 2 * m, p.height + 2 * m, coverage_cell);
     }
     current = r.ok() ? std::move(f) : nullptr;
     return r;

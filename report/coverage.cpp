@@ -89,21 +89,31 @@ void coverage_grid::set_run(long c0, long c1, long row) {
 
 bool coverage_grid::covers(const page_point* points, size_t count, double width) const {
     if (bits.empty() || count == 0) return false;
-    // A cell may touch the stroke when its centre lies within half the width
-    // and half the cell's diagonal of the line.
-    const double reach = width / 2 + cell * std::sqrt(0.5);
+    const double radius = width / 2;
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];
-        const capsule stroke(a, b, reach);
-        const long r0 = static_cast<long>(std::floor((std::min(a.y, b.y) - reach - top) / cell));
-        const long r1 = static_cast<long>(std::ceil((std::max(a.y, b.y) + reach - top) / cell));
+        const capsule stroke(a, b, radius);
+        const long r0 = static_cast<long>(std::floor((std::min(a.y, b.y) - radius - top) / cell));
+        const long r1 = static_cast<long>(std::floor((std::max(a.y, b.y) + radius - top) / cell));
+        span upper = stroke.row(top + static_cast<double>(r0) * cell);
         for (long r = r0; r <= r1; ++r) {
-            const span s = stroke.row(top + (static_cast<double>(r) + 0.5) * cell);
+            // Where the stroke crosses the row of cells: it is convex, so its
+            // widest reach there is along the row's edges or at an end's
+            // farthest point left or right.
+            const double y0 = top + static_cast<double>(r) * cell, y1 = y0 + cell;
+            const span lower = stroke.row(y1);
+            span s = upper;
+            upper = lower;
+            s.lo = std::min(s.lo, lower.lo), s.hi = std::max(s.hi, lower.hi);
+            for (const page_point& e : {a, b}) {
+                if (e.y >= y0 && e.y <= y1)
+                    s.lo = std::min(s.lo, e.x - radius), s.hi = std::max(s.hi, e.x + radius);
+            }
             if (s.lo > s.hi) continue;
             if (r < 0 || r >= rows) return false;
-            const long c0 = static_cast<long>(std::ceil((s.lo - left) / cell - 0.5));
-            const long c1 = static_cast<long>(std::floor((s.hi - left) / cell - 0.5));
+            const long c0 = static_cast<long>(std::floor((s.lo - left) / cell));
+            const long c1 = static_cast<long>(std::ceil((s.hi - left) / cell)) - 1;
             if (c0 > c1) continue;
             if (c0 < 0 || c1 >= columns) return false;
             if (!all_set(c0, c1, r)) return false;
@@ -113,24 +123,27 @@ bool coverage_grid::covers(const page_point* points, size_t count, double width)
 }
 
 void coverage_grid::mark(const page_point* points, size_t count, double radius) {
-    // A cell lies wholly within radius of the line when its centre lies
-    // within radius less half the cell's diagonal.
-    const double inner = radius - cell * std::sqrt(0.5);
-    if (bits.empty() || count == 0 || inner <= 0) return;
+    if (bits.empty() || count == 0 || radius <= 0) return;
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];
-        const capsule inside(a, b, inner);
+        const capsule inside(a, b, radius);
         const long r0 =
-            std::max(0L, static_cast<long>(std::floor((std::min(a.y, b.y) - inner - top) / cell)));
+            std::max(0L, static_cast<long>(std::floor((std::min(a.y, b.y) - radius - top) / cell)));
         const long r1 = std::min(
-            rows - 1, static_cast<long>(std::ceil((std::max(a.y, b.y) + inner - top) / cell)));
+            rows - 1, static_cast<long>(std::floor((std::max(a.y, b.y) + radius - top) / cell)));
+        span upper = inside.row(top + static_cast<double>(r0) * cell);
         for (long r = r0; r <= r1; ++r) {
-            const span s = inside.row(top + (static_cast<double>(r) + 0.5) * cell);
+            // A cell lies wholly inside, as the capsule is convex, when its
+            // top and bottom edges do.
+            const span lower = inside.row(top + static_cast<double>(r + 1) * cell);
+            span s = upper;
+            upper = lower;
+            s.lo = std::max(s.lo, lower.lo), s.hi = std::min(s.hi, lower.hi);
             if (s.lo > s.hi) continue;
-            const long c0 = std::max(0L, static_cast<long>(std::ceil((s.lo - left) / cell - 0.5)));
+            const long c0 = std::max(0L, static_cast<long>(std::ceil((s.lo - left) / cell)));
             const long c1 =
-                std::min(columns - 1, static_cast<long>(std::floor((s.hi - left) / cell - 0.5)));
+                std::min(columns - 1, static_cast<long>(std::floor((s.hi - left) / cell)) - 1);
             if (c0 <= c1) set_run(c0, c1, r);
         }
     }

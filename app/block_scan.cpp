@@ -108,9 +108,11 @@ const char* scan_token_start(const char* p, const char* end, bool after_token, i
     return end;
 }
 
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t) {
+const char* scan_short_record(const char* p, long* lines, long* token_line, int32_t* code, float* x,
+                              float* t) {
     const char* t_start;
     p = short_record(p, lines, code, x, t, &t_start);
     if (p == nullptr || class_of(*p) == ctrl_z_byte) return nullptr;
+    *token_line = *lines;
     return skip_blanks(p, lines);
 }

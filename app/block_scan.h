@@ -30,5 +30,7 @@ const char* scan_token_start(const char* p, const char* end, bool after_token, i
 // The record at p (its first token), in memory followed by a NUL, if it is a
 // start or point record of short decimals as scan_quick_record (app/scanner.h) reads them and
 // no Ctrl-Z ends it: the first byte after the blanks that follow it, with
-// their line ends added to *lines; nullptr otherwise, for the general path.
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t);
+// their line ends added to *lines and the line of its last token in
+// *token_line; nullptr otherwise, for the general path.
+const char* scan_short_record(const char* p, long* lines, long* token_line, int32_t* code, float* x,
+                              float* t);

@@ -81,8 +81,9 @@ struct block_boundary {
     bool known = false;  // false: an unusual block before left it unknown
     record_state state;
     int16_t output_flag = 0;
-    long offset = 0;  // of the first byte of the file not yet read
-    long line = 1;    // the line of that byte
+    long offset = 0;      // of the first byte of the file not yet read
+    long line = 1;        // the line of that byte
+    long token_line = 1;  // the line of the last token read before it
 };
 
 // What a block hands to the next: tokens before it (modulo 3, the tokens of
@@ -232,6 +233,7 @@ bool count_block(slot& s, int64_t b, long got, bool after_token, int64_t* phase,
 struct records_end {
     const char* end = nullptr;
     long line = 0;
+    long token_line = 0;  // of the last record's last token
 };
 
 // The records that start in the block into the slot; the last may reach into
@@ -244,7 +246,8 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     records_end last;
     while (!s.unusual && p < end) {
         record r;
-        const char* next = scan_short_record(p, &lines, &r.code, &r.x, &r.t);
+        long token_line;
+        const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
         if (next == nullptr) {
             s.unusual = true;
             break;
@@ -252,6 +255,7 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
         s.records.push_back(r);
         last.end = next;
         last.line = lines;
+        last.token_line = token_line;
         p = next;
     }
     return last;
@@ -277,6 +281,7 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     if (last.end != nullptr) {
         after.offset = start + (last.end - (s.bytes.data() + 1));
         after.line = last.line;
+        after.token_line = last.token_line;
     }
     return after;
 }
@@ -555,7 +560,7 @@ void resume_at(int64_t b, record_state& state) {
     state = resume.state;
     output_flag = resume.output_flag;
     lseek(run->fd, resume.offset, SEEK_SET);
-    scan_resume(resume.line);
+    scan_resume(resume.line, resume.token_line);
 }
 
 }  // namespace
@@ -586,6 +591,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     first.output_flag = output_flag;
     first.offset = p.base;
     first.line = p.line;
+    first.token_line = scan_line();
     give_counts(0, 0, p.line);
     give_boundary(0, first);
 

@@ -444,8 +444,9 @@ long scan_offset(long* line_now) {
 
 bool scan_ended() { return scanner.data_ended; }
 
-void scan_resume(long line_number) {
+void scan_resume(long line_number, long token_line) {
     FILE* file = scanner.source;
     scan_start(file);
-    scanner.line = scanner.token_line = line_number;
+    scanner.line = line_number;
+    scanner.token_line = token_line;
 }

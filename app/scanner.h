@@ -43,5 +43,6 @@ long scan_offset(long* line_now);
 bool scan_ended();
 
 // Reads on from the current offset of the file scan_start was given, the
-// next byte being on line line_number.
-void scan_resume(long line_number);
+// next byte being on line line_number and the last token read, which
+// scan_line reports until another is read, on token_line.
+void scan_resume(long line_number, long token_line);

@@ -66,6 +66,15 @@ std::string more(unsigned seed, int records, const std::string& trouble = "") {
     return text.substr(text.find('\n', text.find('\n') + 1) + 1);
 }
 
+// The text with line ends added until what follows its two header lines
+// fills whole blocks of both sizes the differential test uses, 61 and 256
+// bytes, so that what comes next starts a block.
+std::string to_block_boundary(std::string text) {
+    const size_t header = text.find('\n', text.find('\n') + 1) + 1;
+    while ((text.size() - header) % (61 * 256) != 0) text += '\n';
+    return text;
+}
+
 struct file_case {
     const char* what;
     std::string text;
@@ -85,6 +94,11 @@ std::vector<file_case> files() {
         {"a word in the middle", horizons(7, 2000, "0 12 x1\n") + more(8, 500)},
         {"Ctrl-Z in the middle", horizons(9, 2000, "\x1a") + horizons(10, 500, "-1 0 0\n")},
         {"a record cut by the end of the file", horizons(11, 3000, "0 17.5")},
+        {"the data end at a block boundary without an end record",
+         to_block_boundary(horizons(15, 3000))},
+        {"Ctrl-Z at the first byte of a block",
+         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n")},
+        {"a word in block 0", horizons(18, 2, "0 12 x1\n") + more(19, 2000, "-1 0 0\n")},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
     };
 }

@@ -103,6 +103,7 @@ struct slot {
     std::condition_variable done;  // done_for changed
     bool unusual = false;
     std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
+    long got = 0;             // bytes read of the block and the overlap
     std::vector<record> records;
     listing_text text;
     line_list lines;
@@ -212,6 +213,7 @@ long read_block(slot& s, int64_t b, long start) {
         got = std::max(got, 0L);
     }
     block[got] = '\0';
+    s.got = got;
     return got;
 }
 
@@ -236,11 +238,14 @@ struct records_end {
     long token_line = 0;  // of the last record's last token
 };
 
-// The records that start in the block into the slot; the last may reach into
-// the overlap. A record the short reader does not take makes the block unusual.
+// The start and point records that start in the block into the slot, other
+// codes skipped as the record loop skips them; the last may reach into the
+// overlap. A record that only the reading one by one can take (an end record,
+// a token that is no number, a Ctrl-Z) makes the block unusual.
 records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     const char* block = s.bytes.data() + 1;
     const char* end = block + run->block_size;
+    const char* read_end = block + s.got;
     long lines = line;
     const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
     records_end last;
@@ -248,11 +253,14 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
         record r;
         long token_line;
         const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
-        if (next == nullptr) {
-            s.unusual = true;
-            break;
+        if (next == nullptr) [[unlikely]] {
+            next = scan_record(p, read_end, &lines, &token_line, &r.code, &r.x, &r.t);
+            if (next == nullptr) {
+                s.unusual = true;
+                break;
+            }
         }
-        s.records.push_back(r);
+        if (r.code == HORIZON_START || r.code == HORIZON_POINT) s.records.push_back(r);
         last.end = next;
         last.line = lines;
         last.token_line = token_line;
@@ -273,7 +281,7 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     for (const record& r : s.records) {
         if (r.code == HORIZON_START) {
             after.state.start_flag = 1;
-        } else {
+        } else if (r.code == HORIZON_POINT) {
             after.output_flag = after.state.start_flag;
             after.state = {0, r.x, r.t};
         }

@@ -28,9 +28,10 @@ extern pipeline_options pipeline_settings;
 
 // Reads the records from where the scanner stands, when the file is large and
 // seekable and more than one thread is wanted, as far as the first block in
-// which anything unusual happens: a record other than a start or point
-// record of short decimals, a Ctrl-Z, a range error, a floating-point stop, a
-// read that falls short, memory that cannot be had, or the file's last block.
+// which anything unusual happens: an end record, a token that is no number, a
+// Ctrl-Z, a range error, a floating-point stop, a read that falls short,
+// memory that cannot be had, or the file's last block. Records of other
+// codes are skipped there as the reading one by one skips them.
 // Returns with the scanner at that block's first record and state as it stood
 // there, for the reading one by one to go on from; without the pipeline (or
 // the memory for it) returns at once. Takes the threads the system gives,

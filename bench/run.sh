@@ -110,7 +110,11 @@ for points in $sizes; do
     rm -f "$work"/*.times "$work"/*.peaks
     for ((run = 1; run <= runs; ++run)); do
       for program in hzplot serial baseline; do run_once "$program" "$input" "$mode"; done
-      same "$work/hzplot.err" "$work/serial.err" "messages of $mode on $points points, run $run"
+      # The messages name each program's own image.
+      for program in hzplot serial; do
+        sed "s|$work/$program\.|$work/PROGRAM.|g" "$work/$program.err" >"$work/$program.said"
+      done
+      same "$work/hzplot.said" "$work/serial.said" "messages of $mode on $points points, run $run"
       same "$work/hzplot.status" "$work/serial.status" "statuses of $mode on $points points, run $run"
       for other in serial baseline; do
         [ "$other" = baseline ] && [ "$kind" != plain ] && continue
@@ -126,8 +130,8 @@ for points in $sizes; do
     done
     hz=$(median <"$work/hzplot.times")
     one=$(median <"$work/serial.times")
-    base=$(median <"$work/baseline.times" 2>/dev/null || true)
-    [ -n "$base" ] || base=nan
+    base=nan
+    [ ! -s "$work/baseline.times" ] || base=$(median <"$work/baseline.times")
     hz_mb=$(maximum <"$work/hzplot.peaks")
     one_mb=$(maximum <"$work/serial.peaks")
     awk -v kind="$kind" -v m="$mode" -v n="$points" -v a="$hz" -v o="$one" -v b="$base" -v ma="$hz_mb" -v mo="$one_mb" \

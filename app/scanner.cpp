@@ -261,8 +261,10 @@ bool next_token() {
 // length, with the sign; false when the token cannot be a decimal number at
 // all ("inf", "nan", a word, a lone sign). For a long token, read into n, its
 // reduced form in text.
-bool split_sign_of(const char* begin, const char* end, size_t length, const long_decimal& n,
-                   char* text, const char** digits, const char** digits_end, bool* negative) {
+[[gnu::always_inline]] inline bool split_sign_of(const char* begin, const char* end, size_t length,
+                                                 const long_decimal& n, char* text,
+                                                 const char** digits, const char** digits_end,
+                                                 bool* negative) {
     if (length > max_token) {
         if (!long_complete(n)) return false;
         *negative = n.negative;
@@ -310,7 +312,8 @@ bool quick_float(float* value) {
 
 // The value of the digits [digits, end) with the sign, correctly rounded.
 template <typename real>
-scan_result real_of(const char* digits, const char* end, bool negative, real* value) {
+[[gnu::always_inline]] inline scan_result real_of(const char* digits, const char* end,
+                                                  bool negative, real* value) {
     real v{};
     auto [ptr, ec] = std::from_chars(digits, end, v, std::chars_format::general);
     if (ptr != end) return scan_not_a_number;

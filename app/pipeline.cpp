@@ -8,9 +8,10 @@
 // where there are few threads) draws the done blocks in order, and a thread
 // of the listing writes their lines in order; where the plot has one colour
 // and the device needs only the finished pixels, the threads draw their
-// lines themselves. A block in which anything unusual happens ends the
-// pipeline: it and everything after it are read one by one, from the state
-// at its start.
+// lines themselves. A record that only the reading one by one can take ends
+// the pipeline there: the records before it are the block's, and the rest is
+// read one by one from where that record starts. A block in which anything
+// else unusual happens ends the pipeline at its start.
 #include "app/pipeline.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -102,6 +104,12 @@ struct slot {
     int64_t done_for = -1;         // the block whose results these are, once done
     std::condition_variable done;  // done_for changed
     bool unusual = false;
+    bool ctrl_z = false;  // a Ctrl-Z among the block's bytes
+    // The reading ends at a record that starts in the block, an end record
+    // say: the records before it are this block's, and the reading one by
+    // one goes on from resume, where that record starts.
+    bool ends = false;
+    block_boundary resume;
     std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
     long got = 0;             // bytes read of the block and the overlap
     std::vector<record> records;
@@ -224,14 +232,15 @@ bool count_block(slot& s, int64_t b, long got, bool after_token, int64_t* phase,
     const char* block = s.bytes.data() + 1;
     const scan_counts counts =
         scan_count(block, std::min<size_t>(run->block_size, got), after_token);
-    if (counts.ctrl_z) s.unusual = true;
+    s.ctrl_z = counts.ctrl_z;
     if (!wait_for_counts(b, phase, line)) return false;
     give_counts(b + 1, (*phase + counts.tokens) % 3, *line + static_cast<long>(counts.lines));
     return true;
 }
 
-// Where the records of a block end: after the last one's blanks, and the line
-// there; end is nullptr when no record starts in the block.
+// Where the records of a block end: after the last one's blanks, or where the
+// record that ends the reading starts, and the line there; end is nullptr when
+// no record starts in the block.
 struct records_end {
     const char* end = nullptr;
     long line = 0;
@@ -241,7 +250,8 @@ struct records_end {
 // The start and point records that start in the block into the slot, other
 // codes skipped as the record loop skips them; the last may reach into the
 // overlap. A record that only the reading one by one can take (an end record,
-// a token that is no number, a Ctrl-Z) makes the block unusual.
+// a token that is no number, a Ctrl-Z) ends the block's records there; a
+// Ctrl-Z before the block's first record makes the block unusual.
 records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     const char* block = s.bytes.data() + 1;
     const char* end = block + run->block_size;
@@ -249,14 +259,22 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     long lines = line;
     const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
     records_end last;
-    while (!s.unusual && p < end) {
+    if (s.ctrl_z && std::memchr(block, 26, static_cast<size_t>(p - block)) != nullptr) {
+        s.unusual = true;
+        return last;
+    }
+    while (p < end) {
         record r;
         long token_line;
+        const long lines_before = lines;
         const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
         if (next == nullptr) [[unlikely]] {
+            lines = lines_before;
             next = scan_record(p, read_end, &lines, &token_line, &r.code, &r.x, &r.t);
             if (next == nullptr) {
-                s.unusual = true;
+                s.ends = true;
+                last.end = p;
+                last.line = lines_before;
                 break;
             }
         }
@@ -354,7 +372,7 @@ bool pass_over(slot& s, int64_t b) {
 bool take_block(int64_t b) {
     slot& s = slot_of(b);
     const long start = run->base + static_cast<long>(b) * static_cast<long>(run->block_size);
-    s.unusual = false;
+    s.unusual = s.ends = false;
     s.records.clear();
     long got;
     try {
@@ -377,7 +395,12 @@ bool take_block(int64_t b) {
     block_boundary at_start;
     if (!wait_for_boundary(b, &at_start)) return false;
     if (!at_start.known) s.unusual = true;
-    give_boundary(b + 1, boundary_after(s, at_start, start, last));
+    block_boundary after = boundary_after(s, at_start, start, last);
+    if (s.ends) {
+        s.resume = after;
+        after.known = false;
+    }
+    give_boundary(b + 1, after);
 
     if (!s.unusual) convert_block(s, at_start);
     mark_done(s, b);
@@ -527,10 +550,10 @@ std::thread start_listing(bool* list_here) {
 }
 
 // The calling thread's part: the done blocks drawn in order (and listed, with
-// list_here), as far as the first unusual one; returns that block, or the
-// number of blocks. In direct mode *last_drawn gets what the last block drawn
-// left.
-int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn) {
+// list_here), as far as the first unusual one or the one in which the reading
+// ends; returns the blocks drawn, with *resume where the reading one by one
+// goes on. In direct mode *last_drawn gets what the last block drawn left.
+int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boundary* resume) {
     int64_t b = 0;
     for (; b < run->blocks && wait_done(b, help); ++b) {
         if (list_here) listing_write(slot_of(b).text);
@@ -542,8 +565,12 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn) {
             last_drawn->last_x = lines.last_x;
             last_drawn->last_y = lines.last_y;
         }
+        const bool ends = slot_of(b).ends;
+        if (ends) *resume = slot_of(b).resume;  // before the slot is free for another block
         finished(run->drawn, b);
+        if (ends) return b + 1;
     }
+    *resume = link_of(b).at_start;
     return b;
 }
 
@@ -561,10 +588,8 @@ void stop_workers(std::vector<std::thread>& workers) {
     for (std::thread& t : workers) t.join();
 }
 
-// Block b is unusual, or the file's last: the reading goes on one by one from
-// its start.
-void resume_at(int64_t b, record_state& state) {
-    const block_boundary& resume = link_of(b).at_start;
+// The reading goes on one by one from resume.
+void resume_at(const block_boundary& resume, record_state& state) {
     state = resume.state;
     output_flag = resume.output_flag;
     lseek(run->fd, resume.offset, SEEK_SET);
@@ -606,12 +631,13 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     const int16_t colour_before = getcolor();
     choose_direct_drawing();
     line_list last_drawn;
+    block_boundary resume;
     std::vector<std::thread> workers = start_workers(p.threads);
     bool list_here;
     std::thread listing = start_listing(&list_here);
     const bool all_made = static_cast<int>(workers.size()) + 1 == p.threads;
     const int64_t b =
-        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn);
+        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn, &resume);
     if (listing.joinable()) listing.join();
     stop_workers(workers);
     if (shared.direct) {
@@ -619,6 +645,6 @@ void pipeline_records(record_state& state, float v_zero, float k) {
         draw_lines(last_drawn);
     }
     pipeline_settings.blocks_taken = b;
-    resume_at(b, state);
+    resume_at(resume, state);
     run = nullptr;
 }

@@ -142,7 +142,7 @@ std::vector<file_case> files() {
         {"a word in block 0", horizons(18, 2, "0 12 x1\n") + more(19, 2000, "-1 0 0\n")},
         {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n")},
         {"seven records a line, CRLF", other_forms(21, 3000, true, "-1 0 0\r\n")},
-        {"3e39 in the middle", other_forms(22, 1500, false, "0 3e39 1\n") + more(23, 500)},
+        {"3e39 in the middle", other_forms(22, 1500, false, "0\n3e39 1\n") + more(23, 500)},
         {"another code at the first byte of a block",
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
@@ -228,25 +228,32 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
 }
 
 // A file with nothing unusual in it, in any number forms, is converted on the
-// threads up to the block of its end record: a pipeline that gave up early
+// threads up to its end record: a pipeline that gave up early
 // would still list what the reading one by one lists, so the test above could
 // not tell.
 TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
-    const file_case kinds[] = {
-        {"short decimals", horizons(21, 3000, "-1 0 0\n")},
-        {"other forms", other_forms(26, 3000, false, "-1 0 0\n")},
-        {"CRLF", other_forms(27, 3000, true, "-1 0 0\r\n")},
+    struct kind {
+        const char* what;
+        std::string records;  // up to the end record
+        std::string after;    // what follows it
     };
-    for (const file_case& kind : kinds) {
+    const kind kinds[] = {
+        {"short decimals", horizons(21, 3000), "-1 0 0\n"},
+        {"other forms", other_forms(26, 3000, false), "-1 0 0\n"},
+        {"CRLF", other_forms(27, 3000, true), "-1 0 0\r\n"},
+        {"an end record in the middle", other_forms(28, 2000, true), "-1 0 0\n" + more(29, 1000)},
+    };
+    for (const kind& k : kinds) {
         const std::string path = make_temp_dir() + "/h.hor";
-        write_file(path, kind.text);
+        write_file(path, k.records + k.after);
         const std::string serial = listing_of(path, 1, 61);
-        EXPECT_EQ(pipeline_settings.blocks_taken, 0) << kind.what;
-        EXPECT_EQ(listing_of(path, 4, 61), serial) << kind.what;
-        // Every block before the one in which the end record starts.
-        const size_t end_record = kind.text.rfind("-1 0 0");
-        EXPECT_EQ(pipeline_settings.blocks_taken, static_cast<int64_t>(end_record - 24) / 61)
-            << kind.what;
+        EXPECT_EQ(pipeline_settings.blocks_taken, 0) << k.what;
+        EXPECT_EQ(listing_of(path, 4, 61), serial) << k.what;
+        // Every block up to the one in which the end record starts, which ends
+        // the reading there, and but for the file's last.
+        const int64_t end_block = static_cast<int64_t>(k.records.size() - 24) / 61;
+        const int64_t blocks = static_cast<int64_t>(k.records.size() + k.after.size() - 24) / 61;
+        EXPECT_EQ(pipeline_settings.blocks_taken, std::min(blocks, end_block + 1)) << k.what;
     }
 }
 

@@ -110,6 +110,8 @@ struct slot {
     // one goes on from resume, where that record starts.
     bool ends = false;
     block_boundary resume;
+    long first = 0;           // where the block's first record starts in it
+    long first_line = 0;      // and its line
     std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
     long got = 0;             // bytes read of the block and the overlap
     std::vector<record> records;
@@ -259,6 +261,8 @@ records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     long lines = line;
     const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
     records_end last;
+    s.first = p - block;
+    s.first_line = lines;
     if (s.ctrl_z && std::memchr(block, 26, static_cast<size_t>(p - block)) != nullptr) {
         s.unusual = true;
         return last;
@@ -312,9 +316,36 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     return after;
 }
 
-// The slot's records converted from the state at the block's start, into the
-// slot's listing text and lines; a floating-point stop makes it unusual.
-void convert_block(slot& s, const block_boundary& at_start) {
+// Where the block's record n (of those kept) starts, from its records parsed
+// again, and the line of the last token before it.
+records_end record_start(const slot& s, size_t n) {
+    const char* block = s.bytes.data() + 1;
+    const char* read_end = block + s.got;
+    const char* p = block + s.first;
+    long lines = s.first_line;
+    long token_line_before = 0;
+    for (size_t kept = 0;;) {
+        record r;
+        long token_line;
+        const long lines_before = lines;
+        const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
+        if (next == nullptr) {
+            lines = lines_before;
+            next = scan_record(p, read_end, &lines, &token_line, &r.code, &r.x, &r.t);
+        }
+        const bool keep = r.code == HORIZON_START || r.code == HORIZON_POINT;
+        if (keep && kept == n) return {p, lines_before, token_line_before};
+        kept += keep;
+        token_line_before = token_line;
+        p = next;
+    }
+}
+
+// The slot's first count records converted from the state at the block's
+// start, into the slot's listing text and lines; returns the record at which
+// a floating-point stop or a range error came, or count. Memory or listing
+// room that cannot be had makes the block unusual.
+size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     s.text.size = 0;
     s.text.lines = 0;
     s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
@@ -326,10 +357,13 @@ void convert_block(slot& s, const block_boundary& at_start) {
     record_state state = at_start.state;
     fp_ahead = true;
     fp_begin();
+    size_t i = 0;
     try {
-        for (const record& r : s.records) take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+        for (; i < count; ++i) {
+            const record& r = s.records[i];
+            take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+        }
     } catch (const fp_ahead_event&) {
-        s.unusual = true;
     } catch (const listing_full&) {
         s.unusual = true;
     } catch (const std::bad_alloc&) {
@@ -339,6 +373,24 @@ void convert_block(slot& s, const block_boundary& at_start) {
     fp_begin();
     listing_into = nullptr;
     plot_into = nullptr;
+    return i;
+}
+
+// The slot's records converted from the state at the block's start. A
+// floating-point stop or a range error, which the reading one by one reports,
+// ends the block's records before the record in which it came (the records
+// before it converted again, as that record may have listed or drawn part of
+// itself), or makes the block unusual at its first record.
+void convert_block(slot& s, const block_boundary& at_start, long start) {
+    const size_t stop = convert_records(s, at_start, s.records.size());
+    if (s.unusual || stop == s.records.size()) return;
+    if (stop == 0 || convert_records(s, at_start, stop) != stop) {
+        s.unusual = true;
+        return;
+    }
+    s.records.resize(stop);
+    s.ends = true;
+    s.resume = boundary_after(s, at_start, start, record_start(s, stop));
 }
 
 void mark_done(slot& s, int64_t b) {
@@ -402,7 +454,7 @@ bool take_block(int64_t b) {
     }
     give_boundary(b + 1, after);
 
-    if (!s.unusual) convert_block(s, at_start);
+    if (!s.unusual) convert_block(s, at_start, start);
     mark_done(s, b);
     return true;
 }
@@ -476,7 +528,9 @@ void list_blocks() {
     hold_signals();
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
         listing_write(slot_of(b).text);
+        const bool ends = slot_of(b).ends;
         finished(run->listed, b);
+        if (ends) return;
     }
 }
 

@@ -109,10 +109,11 @@ std::string other_forms(unsigned seed, int records, bool crlf, const std::string
 
 // The text with line ends added until what follows its two header lines
 // fills whole blocks of both sizes the differential test uses, 61 and 256
-// bytes, so that what comes next starts a block.
-std::string to_block_boundary(std::string text) {
+// bytes, but for the last before bytes, so that what comes next starts that
+// many bytes before a block's end.
+std::string to_block_boundary(std::string text, size_t before = 0) {
     const size_t header = text.find('\n', text.find('\n') + 1) + 1;
-    while ((text.size() - header) % (61 * 256) != 0) text += '\n';
+    while ((text.size() - header + before) % (61 * 256) != 0) text += '\n';
     return text;
 }
 
@@ -143,6 +144,12 @@ std::vector<file_case> files() {
         {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n")},
         {"seven records a line, CRLF", other_forms(21, 3000, true, "-1 0 0\r\n")},
         {"3e39 in the middle", other_forms(22, 1500, false, "0\n3e39 1\n") + more(23, 500)},
+        {"Ctrl-Z at the last byte of a block",
+         to_block_boundary(horizons(30, 2000), 1) + "\x1a" + more(31, 500, "-1 0 0\n")},
+        {"3e39 split across two blocks",
+         to_block_boundary(other_forms(32, 2000, false), 4) + "0 3e39 1\n" + more(33, 500)},
+        {"another code at the last byte of a block",
+         to_block_boundary(other_forms(34, 2000, true), 1) + "7 1.5e3 2\n" + more(35, 500)},
         {"another code at the first byte of a block",
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},

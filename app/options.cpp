@@ -70,8 +70,8 @@ constexpr setting_option settings[] = {
      "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
      apply_threads},
     {"figure", "HZPLOT_FIGURE", "NAME", "screen",
-     "the figure: screen (the screen's picture) or report (a figure for print, with axes, "
-     "legend and caption, to pdf, svg, eps or png as the device says)",
+     "the figure: screen (the screen's picture) or report (for print, with axes, legend and "
+     "caption), to STEM.pdf for auto, otherwise to what --device names, as the screen's",
      parse_figure<figure_setting::figure>, apply_figure<figure_setting::figure>},
     {"size", "HZPLOT_SIZE", "WxHUNIT", "16x10cm",
      "the report figure's page, unit cm, mm, in or pt, each side 1 in to 200 in",

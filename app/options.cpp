@@ -182,7 +182,7 @@ result read_command_line(int argc, char** argv, command_line* into) {
                 return failure("hzplot: " + written + "=\"" + value +
                                "\" is not allowed: " + parsed.message);
             }
-            into->settings.push_back({s, value});
+            into->settings.push_back({s, value, written});
             continue;
         }
         switch (found->flag->which) {
@@ -203,9 +203,14 @@ result read_command_line(int argc, char** argv, command_line* into) {
     return success();
 }
 
-const char* given_value(const command_line& line, const char* name) {
-    const char* value = nullptr;
+const given_setting* last_given(const command_line& line, const char* name) {
+    const given_setting* last = nullptr;
     for (const given_setting& given : line.settings)
-        if (std::strcmp(given.option->name, name) == 0) value = given.value.c_str();
-    return value;
+        if (std::strcmp(given.option->name, name) == 0) last = &given;
+    return last;
+}
+
+const char* given_value(const command_line& line, const char* name) {
+    const given_setting* given = last_given(line, name);
+    return given != nullptr ? given->value.c_str() : nullptr;
 }

@@ -74,14 +74,14 @@ const char* setting_in_force(figure_setting which, const char* variable) {
 // Where the device in force sends the report figure. A device the graphics
 // layer does not know (or "none") is left for it to refuse, as with the
 // screen figure: the path then stays empty.
-result read_report_device(const char* horizon_file) {
+result read_report_device(const char* horizon_file, const char* device_name) {
     const char* device = graph_setting_value(graph_setting::device);
     if (device == nullptr || std::strcmp(device, "auto") == 0) {
         run.path = gfx::image_name_for(horizon_file, ".pdf");
         return success();
     }
     if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
-        return failure("hzplot: HZPLOT_DEVICE=\"" + std::string(device) +
+        return failure("hzplot: " + std::string(device_name) + "=\"" + device +
                        "\" cannot take the report figure: report figures are files; give "
                        "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
     for (const file_device& d : file_devices) {
@@ -144,7 +144,7 @@ void figure_set_setting(figure_setting which, const char* value) {
     given_settings[static_cast<size_t>(which)] = value;
 }
 
-result read_figure_settings(const char* horizon_file) {
+result read_figure_settings(const char* horizon_file, const char* device_name) {
     const char* figure = setting_in_force(figure_setting::figure, figure_variable);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
@@ -167,7 +167,7 @@ result read_figure_settings(const char* horizon_file) {
             return r;
         }
     }
-    if (result r = read_report_device(horizon_file); !r.ok()) return r;
+    if (result r = read_report_device(horizon_file, device_name); !r.ok()) return r;
     if (result r = report_load(); !r.ok()) {
         r.message = "hzplot: " + r.message;
         return r;

@@ -25,11 +25,12 @@ void figure_set_setting(figure_setting which, const char* value);
 // force in the graphics layer) and where the device sends it: for auto STEM.pdf
 // and for a format alone STEM.pdf, STEM.svg ..., named as the screen figure's
 // image is; the path of pdf:PATH ...; for pdf:- ... standard output. A
-// failure names the variable. With the report
+// failure names the variable, the device as device_name does (its option as
+// written when it was given, else "HZPLOT_DEVICE"). With the report
 // figure chosen, the screen figure is drawn in memory, the records are read
 // on one thread (so that segments come in file order), and what is plotted
 // is passed on. Call after the pipeline's settings are read.
-result read_figure_settings(const char* horizon_file);
+result read_figure_settings(const char* horizon_file, const char* device_name);
 
 // The caption's details, once the velocity line has been read.
 void figure_caption(const char* horizon_file, double v_zero, double k);

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/records.h"
+#include "app/scanner.h"
 #include "app/short_record.h"
 
 namespace {
@@ -28,6 +30,30 @@ void count_bytes(const unsigned char* bytes, size_t from, size_t to, scan_counts
         counts.lines += bytes[i] == '\n';
         counts.ctrl_z |= bytes[i] == 26;
     }
+}
+
+// The end of the token at p, or nullptr where it may run on past end or a
+// Ctrl-Z ends it.
+const char* token_end(const char* p, const char* end) {
+    while (p < end && class_of(*p) == token_byte) ++p;
+    if (p == end || class_of(*p) == ctrl_z_byte) return nullptr;
+    return p;
+}
+
+// The next token from p, its line ends added to *lines; nullptr at a Ctrl-Z
+// or end.
+const char* next_token(const char* p, const char* end, long* lines) {
+    p = skip_blanks(p, lines);
+    return p < end && class_of(*p) == token_byte ? p : nullptr;
+}
+
+// A value token at p, as scan_float reads it: its end, or nullptr.
+const char* value_at(const char* p, const char* end, float* value) {
+    const char* stop = token_end(p, end);
+    if (stop == nullptr) return nullptr;
+    const char* quick = quick_number(p, value);
+    if (quick == stop) return stop;
+    return scan_text_float(p, stop, value) ? stop : nullptr;
 }
 
 }  // namespace
@@ -108,9 +134,24 @@ const char* scan_token_start(const char* p, const char* end, bool after_token, i
     return end;
 }
 
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t) {
+const char* scan_short_record(const char* p, long* lines, long* token_line, int32_t* code, float* x,
+                              float* t) {
     const char* t_start;
     p = short_record(p, lines, code, x, t, &t_start);
     if (p == nullptr || class_of(*p) == ctrl_z_byte) return nullptr;
+    *token_line = *lines;
+    return skip_blanks(p, lines);
+}
+
+const char* scan_record(const char* p, const char* end, long* lines, long* token_line,
+                        int32_t* code, float* x, float* t) {
+    const char* stop = token_end(p, end);
+    if (stop == nullptr || !scan_text_code(p, stop, code) || *code == END_OF_DATA) return nullptr;
+    p = next_token(stop, end, lines);
+    if (p == nullptr || (p = value_at(p, end, x)) == nullptr) return nullptr;
+    p = next_token(p, end, lines);
+    if (p == nullptr) return nullptr;
+    *token_line = *lines;
+    if ((p = value_at(p, end, t)) == nullptr) return nullptr;
     return skip_blanks(p, lines);
 }

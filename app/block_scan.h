@@ -30,5 +30,15 @@ const char* scan_token_start(const char* p, const char* end, bool after_token, i
 // The record at p (its first token), in memory followed by a NUL, if it is a
 // start or point record of short decimals as scan_quick_record (app/scanner.h) reads them and
 // no Ctrl-Z ends it: the first byte after the blanks that follow it, with
-// their line ends added to *lines; nullptr otherwise, for the general path.
-const char* scan_short_record(const char* p, long* lines, int32_t* code, float* x, float* t);
+// their line ends added to *lines and the line of its last token in
+// *token_line; nullptr otherwise, for the general path.
+const char* scan_short_record(const char* p, long* lines, long* token_line, int32_t* code, float* x,
+                              float* t);
+
+// The record at p (its first token) read as the reading one by one reads it,
+// in any number forms and with any code, if its three tokens end before end
+// (the first byte not read into memory), no Ctrl-Z ends any of them and it is
+// no end record: as scan_short_record, with the record's code, x and t;
+// nullptr for the reading one by one, which says what is wrong.
+const char* scan_record(const char* p, const char* end, long* lines, long* token_line,
+                        int32_t* code, float* x, float* t);

@@ -34,9 +34,10 @@ const char* const rest =
     "  SOURCE_DATE_EPOCH    seconds since 1970: the time of the date stamp (UTC)\n"
     "\n"
     "Exit status:\n"
-    "  0  the run did all it was asked\n"
-    "  1  a file, a value, the graphics, the data or the arithmetic failed\n"
-    "  2  the command line was not one hzplot takes\n"
+    "  0      the run did all it was asked\n"
+    "  1      a file, a value, the graphics, the data or the arithmetic failed\n"
+    "  2      the command line was not one hzplot takes\n"
+    "  128+n  stopped by signal n\n"
     "\n"
     "Examples:\n"
     "  hzplot survey.hor -m                       plot the migrated horizons\n"
@@ -45,6 +46,8 @@ const char* const rest =
     "                                             survey.lst, with no prompt or wait\n"
     "  hzplot --palette=paper --device=pdf:- --no-wait survey.hor -m > figure.pdf\n"
     "                                             a print figure on standard output\n"
+    "  hzplot --figure=report --device=pdf:- --no-wait survey.hor -u -m > report.pdf\n"
+    "                                             a report figure to standard output\n"
     "\n"
     "More in man hzplot.\n";
 

@@ -331,7 +331,11 @@ int hzplot_main(int argc, char** argv) {
 
     result r = read_pipeline_settings(line);
     if (r.ok()) r = apply_options(line);
-    if (r.ok()) r = read_figure_settings(args[1]);
+    if (r.ok()) {
+        const given_setting* device = last_given(line, "device");
+        r = read_figure_settings(args[1],
+                                 device != nullptr ? device->written.c_str() : "HZPLOT_DEVICE");
+    }
     if (r.ok()) r = open_horizon_file(args[1]);
     if (!r.ok()) return failed(r);
     read_switches(count, args);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/pipeline.h"
+#include "app/report_run.h"
 #include "core/exit_status.h"
 #include "gfx/graphics.h"
 
@@ -44,6 +45,16 @@ void apply_graph(const char* value) {
     graph_set_setting(which, value);
 }
 
+template <figure_setting which>
+result parse_figure(const char* value) {
+    return figure_setting_rule(which, value);
+}
+
+template <figure_setting which>
+void apply_figure(const char* value) {
+    figure_set_setting(which, value);
+}
+
 constexpr setting_option settings[] = {
     {"device", "HZPLOT_DEVICE", "DEVICE", "auto",
      "where the plot goes: auto (a window, or STEM.png without a display), window, png, pdf, "
@@ -58,6 +69,24 @@ constexpr setting_option settings[] = {
     {"threads", "HZPLOT_THREADS", "N", "one per processor",
      "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
      apply_threads},
+    {"figure", "HZPLOT_FIGURE", "NAME", "screen",
+     "the figure: screen (the screen's picture) or report (for print, with axes, legend and "
+     "caption), to STEM.pdf for auto, otherwise to what --device names, as the screen's",
+     parse_figure<figure_setting::figure>, apply_figure<figure_setting::figure>},
+    {"size", "HZPLOT_SIZE", "WxHUNIT", "16x10cm",
+     "the report figure's page, unit cm, mm, in or pt, each side 1 in to 200 in",
+     parse_figure<figure_setting::size>, apply_figure<figure_setting::size>},
+    {"units", "HZPLOT_UNITS", "DIST,TIME", "none",
+     "the units the report figure's axis titles name, in letters, such as km,s",
+     parse_figure<figure_setting::units>, apply_figure<figure_setting::units>},
+    {"dpi", "HZPLOT_DPI", "N", "300", "the report figure's PNG resolution, 30 to 2400",
+     parse_figure<figure_setting::dpi>, apply_figure<figure_setting::dpi>},
+    {"line-width", "HZPLOT_LINE_WIDTH", "PT", "0.75",
+     "the width of the report figure's horizons in points, 0.05 to 10",
+     parse_figure<figure_setting::line_width>, apply_figure<figure_setting::line_width>},
+    {"shifts", "HZPLOT_SHIFTS", "on|off", "off",
+     "on: with -u and -m, the report figure joins each unmigrated segment to its migrated one",
+     parse_figure<figure_setting::shifts>, apply_figure<figure_setting::shifts>},
 };
 
 // The options that are no settings.
@@ -153,7 +182,7 @@ result read_command_line(int argc, char** argv, command_line* into) {
                 return failure("hzplot: " + written + "=\"" + value +
                                "\" is not allowed: " + parsed.message);
             }
-            into->settings.push_back({s, value});
+            into->settings.push_back({s, value, written});
             continue;
         }
         switch (found->flag->which) {
@@ -174,9 +203,14 @@ result read_command_line(int argc, char** argv, command_line* into) {
     return success();
 }
 
-const char* given_value(const command_line& line, const char* name) {
-    const char* value = nullptr;
+const given_setting* last_given(const command_line& line, const char* name) {
+    const given_setting* last = nullptr;
     for (const given_setting& given : line.settings)
-        if (std::strcmp(given.option->name, name) == 0) value = given.value.c_str();
-    return value;
+        if (std::strcmp(given.option->name, name) == 0) last = &given;
+    return last;
+}
+
+const char* given_value(const command_line& line, const char* name) {
+    const given_setting* given = last_given(line, name);
+    return given != nullptr ? given->value.c_str() : nullptr;
 }

@@ -32,6 +32,7 @@ extern const std::span<const setting_option> setting_options;
 struct given_setting {
     const setting_option* option;
     std::string value;
+    std::string written;  // the option as written, for messages: "--dev"
 };
 
 struct command_line {
@@ -49,6 +50,9 @@ struct command_line {
 // failed for a value its setting does not take, the message naming the
 // option as it was written.
 result read_command_line(int argc, char** argv, command_line* into);
+
+// The setting as last given; nullptr when not given.
+const given_setting* last_given(const command_line& line, const char* name);
 
 // The value given for the setting, the last one given; nullptr when not given.
 const char* given_value(const command_line& line, const char* name);

@@ -8,9 +8,10 @@
 // where there are few threads) draws the done blocks in order, and a thread
 // of the listing writes their lines in order; where the plot has one colour
 // and the device needs only the finished pixels, the threads draw their
-// lines themselves. A block in which anything unusual happens ends the
-// pipeline: it and everything after it are read one by one, from the state
-// at its start.
+// lines themselves. A record that only the reading one by one can take ends
+// the pipeline there: the records before it are the block's, and the rest is
+// read one by one from where that record starts. A block in which anything
+// else unusual happens ends the pipeline at its start.
 #include "app/pipeline.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -81,8 +83,9 @@ struct block_boundary {
     bool known = false;  // false: an unusual block before left it unknown
     record_state state;
     int16_t output_flag = 0;
-    long offset = 0;  // of the first byte of the file not yet read
-    long line = 1;    // the line of that byte
+    long offset = 0;      // of the first byte of the file not yet read
+    long line = 1;        // the line of that byte
+    long token_line = 1;  // the line of the last token read before it
 };
 
 // What a block hands to the next: tokens before it (modulo 3, the tokens of
@@ -101,7 +104,16 @@ struct slot {
     int64_t done_for = -1;         // the block whose results these are, once done
     std::condition_variable done;  // done_for changed
     bool unusual = false;
+    bool ctrl_z = false;  // a Ctrl-Z among the block's bytes
+    // The reading ends at a record that starts in the block, an end record
+    // say: the records before it are this block's, and the reading one by
+    // one goes on from resume, where that record starts.
+    bool ends = false;
+    block_boundary resume;
+    long first = 0;           // where the block's first record starts in it
+    long first_line = 0;      // and its line
     std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
+    long got = 0;             // bytes read of the block and the overlap
     std::vector<record> records;
     listing_text text;
     line_list lines;
@@ -211,6 +223,7 @@ long read_block(slot& s, int64_t b, long start) {
         got = std::max(got, 0L);
     }
     block[got] = '\0';
+    s.got = got;
     return got;
 }
 
@@ -221,37 +234,58 @@ bool count_block(slot& s, int64_t b, long got, bool after_token, int64_t* phase,
     const char* block = s.bytes.data() + 1;
     const scan_counts counts =
         scan_count(block, std::min<size_t>(run->block_size, got), after_token);
-    if (counts.ctrl_z) s.unusual = true;
+    s.ctrl_z = counts.ctrl_z;
     if (!wait_for_counts(b, phase, line)) return false;
     give_counts(b + 1, (*phase + counts.tokens) % 3, *line + static_cast<long>(counts.lines));
     return true;
 }
 
-// Where the records of a block end: after the last one's blanks, and the line
-// there; end is nullptr when no record starts in the block.
+// Where the records of a block end: after the last one's blanks, or where the
+// record that ends the reading starts, and the line there; end is nullptr when
+// no record starts in the block.
 struct records_end {
     const char* end = nullptr;
     long line = 0;
+    long token_line = 0;  // of the last record's last token
 };
 
-// The records that start in the block into the slot; the last may reach into
-// the overlap. A record the short reader does not take makes the block unusual.
+// The start and point records that start in the block into the slot, other
+// codes skipped as the record loop skips them; the last may reach into the
+// overlap. A record that only the reading one by one can take (an end record,
+// a token that is no number, a Ctrl-Z) ends the block's records there; a
+// Ctrl-Z before the block's first record makes the block unusual.
 records_end parse_records(slot& s, bool after_token, int64_t phase, long line) {
     const char* block = s.bytes.data() + 1;
     const char* end = block + run->block_size;
+    const char* read_end = block + s.got;
     long lines = line;
     const char* p = scan_token_start(block, end, after_token, (3 - phase) % 3, &lines);
     records_end last;
-    while (!s.unusual && p < end) {
+    s.first = p - block;
+    s.first_line = lines;
+    if (s.ctrl_z && std::memchr(block, 26, static_cast<size_t>(p - block)) != nullptr) {
+        s.unusual = true;
+        return last;
+    }
+    while (p < end) {
         record r;
-        const char* next = scan_short_record(p, &lines, &r.code, &r.x, &r.t);
-        if (next == nullptr) {
-            s.unusual = true;
-            break;
+        long token_line;
+        const long lines_before = lines;
+        const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
+        if (next == nullptr) [[unlikely]] {
+            lines = lines_before;
+            next = scan_record(p, read_end, &lines, &token_line, &r.code, &r.x, &r.t);
+            if (next == nullptr) {
+                s.ends = true;
+                last.end = p;
+                last.line = lines_before;
+                break;
+            }
         }
-        s.records.push_back(r);
+        if (r.code == HORIZON_START || r.code == HORIZON_POINT) s.records.push_back(r);
         last.end = next;
         last.line = lines;
+        last.token_line = token_line;
         p = next;
     }
     return last;
@@ -269,7 +303,7 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     for (const record& r : s.records) {
         if (r.code == HORIZON_START) {
             after.state.start_flag = 1;
-        } else {
+        } else if (r.code == HORIZON_POINT) {
             after.output_flag = after.state.start_flag;
             after.state = {0, r.x, r.t};
         }
@@ -277,13 +311,41 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     if (last.end != nullptr) {
         after.offset = start + (last.end - (s.bytes.data() + 1));
         after.line = last.line;
+        after.token_line = last.token_line;
     }
     return after;
 }
 
-// The slot's records converted from the state at the block's start, into the
-// slot's listing text and lines; a floating-point stop makes it unusual.
-void convert_block(slot& s, const block_boundary& at_start) {
+// Where the block's record n (of those kept) starts, from its records parsed
+// again, and the line of the last token before it.
+records_end record_start(const slot& s, size_t n) {
+    const char* block = s.bytes.data() + 1;
+    const char* read_end = block + s.got;
+    const char* p = block + s.first;
+    long lines = s.first_line;
+    long token_line_before = 0;
+    for (size_t kept = 0;;) {
+        record r;
+        long token_line;
+        const long lines_before = lines;
+        const char* next = scan_short_record(p, &lines, &token_line, &r.code, &r.x, &r.t);
+        if (next == nullptr) {
+            lines = lines_before;
+            next = scan_record(p, read_end, &lines, &token_line, &r.code, &r.x, &r.t);
+        }
+        const bool keep = r.code == HORIZON_START || r.code == HORIZON_POINT;
+        if (keep && kept == n) return {p, lines_before, token_line_before};
+        kept += keep;
+        token_line_before = token_line;
+        p = next;
+    }
+}
+
+// The slot's first count records converted from the state at the block's
+// start, into the slot's listing text and lines; returns the record at which
+// a floating-point stop or a range error came, or count. Memory or listing
+// room that cannot be had makes the block unusual.
+size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     s.text.size = 0;
     s.text.lines = 0;
     s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
@@ -295,10 +357,13 @@ void convert_block(slot& s, const block_boundary& at_start) {
     record_state state = at_start.state;
     fp_ahead = true;
     fp_begin();
+    size_t i = 0;
     try {
-        for (const record& r : s.records) take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+        for (; i < count; ++i) {
+            const record& r = s.records[i];
+            take_record(state, r.code, r.x, r.t, run->v_zero, run->k);
+        }
     } catch (const fp_ahead_event&) {
-        s.unusual = true;
     } catch (const listing_full&) {
         s.unusual = true;
     } catch (const std::bad_alloc&) {
@@ -308,6 +373,24 @@ void convert_block(slot& s, const block_boundary& at_start) {
     fp_begin();
     listing_into = nullptr;
     plot_into = nullptr;
+    return i;
+}
+
+// The slot's records converted from the state at the block's start. A
+// floating-point stop or a range error, which the reading one by one reports,
+// ends the block's records before the record in which it came (the records
+// before it converted again, as that record may have listed or drawn part of
+// itself), or makes the block unusual at its first record.
+void convert_block(slot& s, const block_boundary& at_start, long start) {
+    const size_t stop = convert_records(s, at_start, s.records.size());
+    if (s.unusual || stop == s.records.size()) return;
+    if (stop == 0 || convert_records(s, at_start, stop) != stop) {
+        s.unusual = true;
+        return;
+    }
+    s.records.resize(stop);
+    s.ends = true;
+    s.resume = boundary_after(s, at_start, start, record_start(s, stop));
 }
 
 void mark_done(slot& s, int64_t b) {
@@ -341,7 +424,7 @@ bool pass_over(slot& s, int64_t b) {
 bool take_block(int64_t b) {
     slot& s = slot_of(b);
     const long start = run->base + static_cast<long>(b) * static_cast<long>(run->block_size);
-    s.unusual = false;
+    s.unusual = s.ends = false;
     s.records.clear();
     long got;
     try {
@@ -364,9 +447,14 @@ bool take_block(int64_t b) {
     block_boundary at_start;
     if (!wait_for_boundary(b, &at_start)) return false;
     if (!at_start.known) s.unusual = true;
-    give_boundary(b + 1, boundary_after(s, at_start, start, last));
+    block_boundary after = boundary_after(s, at_start, start, last);
+    if (s.ends) {
+        s.resume = after;
+        after.known = false;
+    }
+    give_boundary(b + 1, after);
 
-    if (!s.unusual) convert_block(s, at_start);
+    if (!s.unusual) convert_block(s, at_start, start);
     mark_done(s, b);
     return true;
 }
@@ -440,7 +528,9 @@ void list_blocks() {
     hold_signals();
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
         listing_write(slot_of(b).text);
+        const bool ends = slot_of(b).ends;
         finished(run->listed, b);
+        if (ends) return;
     }
 }
 
@@ -514,10 +604,10 @@ std::thread start_listing(bool* list_here) {
 }
 
 // The calling thread's part: the done blocks drawn in order (and listed, with
-// list_here), as far as the first unusual one; returns that block, or the
-// number of blocks. In direct mode *last_drawn gets what the last block drawn
-// left.
-int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn) {
+// list_here), as far as the first unusual one or the one in which the reading
+// ends; returns the blocks drawn, with *resume where the reading one by one
+// goes on. In direct mode *last_drawn gets what the last block drawn left.
+int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boundary* resume) {
     int64_t b = 0;
     for (; b < run->blocks && wait_done(b, help); ++b) {
         if (list_here) listing_write(slot_of(b).text);
@@ -529,8 +619,12 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn) {
             last_drawn->last_x = lines.last_x;
             last_drawn->last_y = lines.last_y;
         }
+        const bool ends = slot_of(b).ends;
+        if (ends) *resume = slot_of(b).resume;  // before the slot is free for another block
         finished(run->drawn, b);
+        if (ends) return b + 1;
     }
+    *resume = link_of(b).at_start;
     return b;
 }
 
@@ -548,14 +642,12 @@ void stop_workers(std::vector<std::thread>& workers) {
     for (std::thread& t : workers) t.join();
 }
 
-// Block b is unusual, or the file's last: the reading goes on one by one from
-// its start.
-void resume_at(int64_t b, record_state& state) {
-    const block_boundary& resume = link_of(b).at_start;
+// The reading goes on one by one from resume.
+void resume_at(const block_boundary& resume, record_state& state) {
     state = resume.state;
     output_flag = resume.output_flag;
     lseek(run->fd, resume.offset, SEEK_SET);
-    scan_resume(resume.line);
+    scan_resume(resume.line, resume.token_line);
 }
 
 }  // namespace
@@ -586,18 +678,20 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     first.output_flag = output_flag;
     first.offset = p.base;
     first.line = p.line;
+    first.token_line = scan_line();
     give_counts(0, 0, p.line);
     give_boundary(0, first);
 
     const int16_t colour_before = getcolor();
     choose_direct_drawing();
     line_list last_drawn;
+    block_boundary resume;
     std::vector<std::thread> workers = start_workers(p.threads);
     bool list_here;
     std::thread listing = start_listing(&list_here);
     const bool all_made = static_cast<int>(workers.size()) + 1 == p.threads;
     const int64_t b =
-        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn);
+        draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn, &resume);
     if (listing.joinable()) listing.join();
     stop_workers(workers);
     if (shared.direct) {
@@ -605,6 +699,6 @@ void pipeline_records(record_state& state, float v_zero, float k) {
         draw_lines(last_drawn);
     }
     pipeline_settings.blocks_taken = b;
-    resume_at(b, state);
+    resume_at(resume, state);
     run = nullptr;
 }

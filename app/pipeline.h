@@ -27,12 +27,14 @@ struct pipeline_options {
 extern pipeline_options pipeline_settings;
 
 // Reads the records from where the scanner stands, when the file is large and
-// seekable and more than one thread is wanted, as far as the first block in
-// which anything unusual happens: a record other than a start or point
-// record of short decimals, a Ctrl-Z, a range error, a floating-point stop, a
-// read that falls short, memory that cannot be had, or the file's last block.
-// Returns with the scanner at that block's first record and state as it stood
-// there, for the reading one by one to go on from; without the pipeline (or
-// the memory for it) returns at once. Takes the threads the system gives,
-// down to none besides the calling one.
+// seekable and more than one thread is wanted. A record that ends the reading
+// or that only the reading one by one can take (an end record, a token that
+// is no number, a Ctrl-Z) ends the pipeline at that record; anything unusual
+// in a block (a range error, a floating-point stop, a Ctrl-Z before its first
+// record, a read that falls short, memory that cannot be had) or the file's
+// last block ends it at the start of that block. Records of other codes are
+// skipped there as the reading one by one skips them. Returns with the scanner
+// and state where the pipeline ended, for the reading one by one to go on
+// from; without the pipeline (or the memory for it) returns at once. Takes the
+// threads the system gives, down to none besides the calling one.
 void pipeline_records(record_state& state, float v_zero, float k);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/pipeline.h"
@@ -28,7 +30,9 @@ struct report_run {
 };
 report_run run;
 
-// The settings of the figure, each read by report/'s parser.
+// The settings of the figure, each read by report/'s parser, in the order of
+// figure_setting after the figure itself; the palette is the graphics
+// layer's.
 struct setting_row {
     const char* name;
     result (*parse)(const char* name, const char* text, report_settings& into);
@@ -36,19 +40,23 @@ struct setting_row {
 constexpr setting_row setting_rows[] = {
     {"HZPLOT_SIZE", parse_report_size},     {"HZPLOT_UNITS", parse_report_units},
     {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
-    {"HZPLOT_SHIFTS", parse_report_shifts}, {"HZPLOT_PALETTE", parse_report_palette},
+    {"HZPLOT_SHIFTS", parse_report_shifts},
 };
+constexpr const char* figure_variable = "HZPLOT_FIGURE";
+
+// The values given by figure_set_setting, by figure_setting.
+std::optional<std::string> given_settings[1 + std::size(setting_rows)];
 
 // The file devices and the formats they write.
 struct file_device {
-    const char* prefix;
+    const char* name;
     report_format format;
 };
 constexpr file_device file_devices[] = {
-    {"pdf:", report_format::pdf},
-    {"svg:", report_format::svg},
-    {"eps:", report_format::eps},
-    {"png:", report_format::png},
+    {"pdf", report_format::pdf},
+    {"svg", report_format::svg},
+    {"eps", report_format::eps},
+    {"png", report_format::png},
 };
 
 // Unset or empty, nullptr.
@@ -57,25 +65,34 @@ const char* setting(const char* name) {
     return text != nullptr && *text != '\0' ? text : nullptr;
 }
 
-// Where HZPLOT_DEVICE sends the report figure. A device the graphics layer
-// does not know (or "none") is left for it to refuse, as with the screen
-// figure: the path then stays empty.
-result read_report_device(const char* horizon_file) {
-    const char* device = std::getenv("HZPLOT_DEVICE");
+// The value given for the setting, or else its variable's.
+const char* setting_in_force(figure_setting which, const char* variable) {
+    const auto& given = given_settings[static_cast<size_t>(which)];
+    return given ? given->c_str() : setting(variable);
+}
+
+// Where the device in force sends the report figure. A device the graphics
+// layer does not know (or "none") is left for it to refuse, as with the
+// screen figure: the path then stays empty.
+result read_report_device(const char* horizon_file, const char* device_name) {
+    const char* device = graph_setting_value(graph_setting::device);
     if (device == nullptr || std::strcmp(device, "auto") == 0) {
-        run.path = gfx::image_name_for(horizon_file);
-        run.path.replace(run.path.size() - 4, 4, ".pdf");
+        run.path = gfx::image_name_for(horizon_file, ".pdf");
         return success();
     }
     if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
-        return failure("hzplot: HZPLOT_DEVICE=\"" + std::string(device) +
+        return failure("hzplot: " + std::string(device_name) + "=\"" + device +
                        "\" cannot take the report figure: report figures are files; give "
                        "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
     for (const file_device& d : file_devices) {
-        const size_t length = std::strlen(d.prefix);
-        if (std::strncmp(device, d.prefix, length) == 0 && device[length] != '\0') {
+        const size_t length = std::strlen(d.name);
+        if (std::strncmp(device, d.name, length) != 0) continue;
+        if (device[length] == '\0') {
             run.format = d.format;
-            run.path = device + length;
+            run.path = gfx::image_name_for(horizon_file, std::string(".") + d.name);
+        } else if (device[length] == ':' && device[length + 1] != '\0') {
+            run.format = d.format;
+            run.path = device + length + 1;  // "-" for standard output
         }
     }
     return success();
@@ -110,22 +127,47 @@ constexpr plot_watcher report_watcher = {screen_set, segment_plotted};
 
 }  // namespace
 
-result read_figure_settings(const char* horizon_file) {
-    const char* figure = setting("HZPLOT_FIGURE");
+result figure_setting_rule(figure_setting which, const char* value) {
+    if (which == figure_setting::figure) {
+        if (std::strcmp(value, "screen") == 0 || std::strcmp(value, "report") == 0)
+            return success();
+        return failure("give screen or report");
+    }
+    report_settings scratch;
+    result r = setting_rows[static_cast<size_t>(which) - 1].parse("", value, scratch);
+    // The parser's message names the setting: ="VALUE": RULE.
+    if (!r.ok()) r.message.erase(0, std::strlen(value) + 5);
+    return r;
+}
+
+void figure_set_setting(figure_setting which, const char* value) {
+    given_settings[static_cast<size_t>(which)] = value;
+}
+
+result read_figure_settings(const char* horizon_file, const char* device_name) {
+    const char* figure = setting_in_force(figure_setting::figure, figure_variable);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
         return failure("hzplot: HZPLOT_FIGURE=\"" + std::string(figure) +
                        "\": give screen or report");
     report_settings settings;
-    for (const setting_row& row : setting_rows) {
-        const char* text = setting(row.name);
+    for (size_t i = 0; i < std::size(setting_rows); ++i) {
+        const setting_row& row = setting_rows[i];
+        const char* text = setting_in_force(static_cast<figure_setting>(i + 1), row.name);
         if (text == nullptr) continue;
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
             r.message = "hzplot: " + r.message;
             return r;
         }
     }
-    if (result r = read_report_device(horizon_file); !r.ok()) return r;
+    const char* palette = graph_setting_value(graph_setting::palette);
+    if (palette != nullptr && *palette != '\0') {
+        if (result r = parse_report_palette("HZPLOT_PALETTE", palette, settings); !r.ok()) {
+            r.message = "hzplot: " + r.message;
+            return r;
+        }
+    }
+    if (result r = read_report_device(horizon_file, device_name); !r.ok()) return r;
     if (result r = report_load(); !r.ok()) {
         r.message = "hzplot: " + r.message;
         return r;

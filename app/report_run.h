@@ -7,12 +7,30 @@
 
 #include "core/result.h"
 
-// Reads HZPLOT_FIGURE and, for the report figure, its settings and where
-// HZPLOT_DEVICE sends it; a failure names the setting. With the report
+// The figure's settings that the command line can give in place of their
+// variables: HZPLOT_FIGURE, HZPLOT_SIZE, HZPLOT_UNITS, HZPLOT_DPI,
+// HZPLOT_LINE_WIDTH and HZPLOT_SHIFTS.
+enum class figure_setting { figure, size, units, dpi, line_width, shifts };
+
+// Ok when the setting takes value, or else the rule it breaks, worded to
+// follow "is not allowed: ".
+result figure_setting_rule(figure_setting which, const char* value);
+
+// A value, already checked, that wins over the setting's variable. Call
+// before read_figure_settings.
+void figure_set_setting(figure_setting which, const char* value);
+
+// Reads the figure chosen and, for the report figure, its settings (a value
+// given above, else its variable's; the palette and the device those in
+// force in the graphics layer) and where the device sends it: for auto STEM.pdf
+// and for a format alone STEM.pdf, STEM.svg ..., named as the screen figure's
+// image is; the path of pdf:PATH ...; for pdf:- ... standard output. A
+// failure names the variable, the device as device_name does (its option as
+// written when it was given, else "HZPLOT_DEVICE"). With the report
 // figure chosen, the screen figure is drawn in memory, the records are read
 // on one thread (so that segments come in file order), and what is plotted
 // is passed on. Call after the pipeline's settings are read.
-result read_figure_settings(const char* horizon_file);
+result read_figure_settings(const char* horizon_file, const char* device_name);
 
 // The caption's details, once the velocity line has been read.
 void figure_caption(const char* horizon_file, double v_zero, double k);

@@ -70,8 +70,7 @@ scanner_state scanner;  // one horizon file is read at a time
 
 constexpr int64_t exponent_limit = 1'000'000'000'000;  // far beyond every range, and no overflow
 
-void long_start() {
-    long_decimal& n = scanner.long_number;
+void long_start(long_decimal& n) {
     n.at = long_decimal::sign;
     n.valid = true;
     n.negative = n.any_digit = n.exponent_digit = false;
@@ -80,8 +79,7 @@ void long_start() {
     n.scale = n.exponent_value = 0;
 }
 
-void long_digit(char c, bool in_fraction) {
-    long_decimal& n = scanner.long_number;
+void long_digit(long_decimal& n, char c, bool in_fraction) {
     n.any_digit = true;
     if (n.count == 0 && c == '0') {
         if (in_fraction) --n.scale;  // a leading zero only moves the point
@@ -96,8 +94,7 @@ void long_digit(char c, bool in_fraction) {
 
 // Reads more of the token: [+-] digits [. digits] [(e|E) [+-] digits], with a
 // digit before the exponent, as from_chars reads a decimal.
-void long_feed(const char* p, const char* end) {
-    long_decimal& n = scanner.long_number;
+void long_feed(long_decimal& n, const char* p, const char* end) {
     for (; p < end && n.valid; ++p) {
         char c = *p;
         bool digit = c >= '0' && c <= '9';
@@ -112,7 +109,7 @@ void long_feed(const char* p, const char* end) {
             case long_decimal::whole:
             case long_decimal::fraction:
                 if (digit) {
-                    long_digit(c, n.at == long_decimal::fraction);
+                    long_digit(n, c, n.at == long_decimal::fraction);
                 } else if (c == '.' && n.at == long_decimal::whole) {
                     n.at = long_decimal::fraction;
                 } else if ((c == 'e' || c == 'E') && n.any_digit) {
@@ -141,16 +138,15 @@ void long_feed(const char* p, const char* end) {
 }
 
 // The token read is a whole decimal number.
-bool long_complete() {
-    const long_decimal& n = scanner.long_number;
+bool long_complete(const long_decimal& n) {
     return n.valid && n.any_digit && n.at != long_decimal::exponent_sign &&
            (n.at != long_decimal::exponent || n.exponent_digit);
 }
 
-// The reduced token in long_text, without its sign; returns its end.
-const char* long_reduced() {
-    const long_decimal& n = scanner.long_number;
-    char* p = scanner.long_text;
+// The reduced token in text (kept_digits + 32 bytes), without its sign;
+// returns its end.
+const char* long_reduced(const long_decimal& n, char* text) {
+    char* p = text;
     if (n.count == 0) {
         *p++ = '0';
         return p;
@@ -195,7 +191,7 @@ bool fill_block() {
 void gather_split_token(size_t start) {
     size_t kept = 0;
     scanner.token_length = 0;
-    long_start();
+    long_start(scanner.long_number);
     for (size_t from = start;; from = 0) {
         size_t i = from;
         while (i < scanner.block_end && class_of(scanner.block[i]) == token_byte) ++i;
@@ -203,7 +199,7 @@ void gather_split_token(size_t start) {
         std::memcpy(scanner.split_token + kept, scanner.block + from, take);
         kept += take;
         scanner.token_length += i - from;
-        long_feed(scanner.block + from, scanner.block + i);
+        long_feed(scanner.long_number, scanner.block + from, scanner.block + i);
         scanner.block_pos = i;
         if (i < scanner.block_end) {
             if (class_of(scanner.block[i]) == ctrl_z_byte) scanner.data_ended = true;
@@ -238,8 +234,8 @@ bool skip_space() {
 // a long number.
 void read_if_long() {
     if (scanner.token_length <= max_token) return;
-    long_start();
-    long_feed(scanner.token_begin, scanner.token_end);
+    long_start(scanner.long_number);
+    long_feed(scanner.long_number, scanner.token_begin, scanner.token_end);
 }
 
 // Finds the next token; false at the end of the data.
@@ -261,27 +257,37 @@ bool next_token() {
     return true;
 }
 
-// The digits after an optional sign, with the sign; false when the token
-// cannot be a decimal number at all ("inf", "nan", a word, a lone sign). For a
-// long token, its reduced form.
-bool split_sign(const char** digits, const char** end, bool* negative) {
-    if (scanner.token_length > max_token) {
-        if (!long_complete()) return false;
-        *negative = scanner.long_number.negative;
-        *digits = scanner.long_text;
-        *end = long_reduced();
+// The digits after an optional sign of the token [begin, end) of length
+// length, with the sign; false when the token cannot be a decimal number at
+// all ("inf", "nan", a word, a lone sign). For a long token, read into n, its
+// reduced form in text.
+[[gnu::always_inline]] inline bool split_sign_of(const char* begin, const char* end, size_t length,
+                                                 const long_decimal& n, char* text,
+                                                 const char** digits, const char** digits_end,
+                                                 bool* negative) {
+    if (length > max_token) {
+        if (!long_complete(n)) return false;
+        *negative = n.negative;
+        *digits = text;
+        *digits_end = long_reduced(n, text);
         return true;
     }
-    *end = scanner.token_end;
-    const char* p = scanner.token_begin;
+    *digits_end = end;
+    const char* p = begin;
     *negative = false;
-    if (p < scanner.token_end && (*p == '+' || *p == '-')) {
+    if (p < end && (*p == '+' || *p == '-')) {
         *negative = *p == '-';
         ++p;
     }
-    if (p == scanner.token_end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
     *digits = p;
     return true;
+}
+
+// The same for the scanner's last token.
+bool split_sign(const char** digits, const char** end, bool* negative) {
+    return split_sign_of(scanner.token_begin, scanner.token_end, scanner.token_length,
+                         scanner.long_number, scanner.long_text, digits, end, negative);
 }
 
 // The token at block_pos when it lies within the block and ends there: its
@@ -304,20 +310,17 @@ bool quick_float(float* value) {
     return true;
 }
 
+// The value of the digits [digits, end) with the sign, correctly rounded.
 template <typename real>
-scan_result scan_real(real* value) {
-    if (!next_token()) return scan_end_of_data;
-    const char* digits;
-    const char* end;
-    bool negative;
-    if (!split_sign(&digits, &end, &negative)) return scan_not_a_number;
+[[gnu::always_inline]] inline scan_result real_of(const char* digits, const char* end,
+                                                  bool negative, real* value) {
     real v{};
     auto [ptr, ec] = std::from_chars(digits, end, v, std::chars_format::general);
     if (ptr != end) return scan_not_a_number;
     if (ec == std::errc::result_out_of_range) {
         // Beyond the range, or so small that it underflows: strto* tells which,
         // and gives the correctly rounded subnormal or zero for the latter.
-        char text[std::max(max_token, sizeof scanner.long_text) + 1];
+        char text[std::max(max_token, kept_digits + 32) + 1];
         size_t length = static_cast<size_t>(end - digits);
         std::memcpy(text, digits, length);
         text[length] = '\0';
@@ -331,6 +334,46 @@ scan_result scan_real(real* value) {
         return scan_not_a_number;
     }
     *value = negative ? -v : v;
+    return scan_number;
+}
+
+template <typename real>
+scan_result scan_real(real* value) {
+    if (!next_token()) return scan_end_of_data;
+    const char* digits;
+    const char* end;
+    bool negative;
+    if (!split_sign(&digits, &end, &negative)) return scan_not_a_number;
+    return real_of(digits, end, negative, value);
+}
+
+// The record code of the token [begin, end) of length length (read into n
+// when long), as scan_code gives it.
+scan_result code_of(const char* begin, const char* end, size_t length, const long_decimal& n,
+                    int32_t* value) {
+    bool negative;
+    int32_t magnitude = 0;
+    if (length > max_token) {
+        // Only leading zeros make a long integer one of the record codes.
+        if (!long_complete(n) || n.at != long_decimal::whole) return scan_not_a_number;
+        negative = n.negative;
+        if (n.count + static_cast<size_t>(n.scale) > 5) {
+            magnitude = 32769;
+        } else {
+            for (size_t i = 0; i < n.count; ++i) magnitude = magnitude * 10 + (n.digits[i] - '0');
+        }
+    } else {
+        const char* digits;
+        const char* digits_end;
+        if (!split_sign_of(begin, end, length, n, nullptr, &digits, &digits_end, &negative))
+            return scan_not_a_number;
+        for (const char* p = digits; p < digits_end; ++p) {
+            if (*p < '0' || *p > '9') return scan_not_a_number;
+            if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
+        }
+    }
+    int32_t v = negative ? -magnitude : magnitude;
+    *value = (v < -32768 || v > 32767) ? 32768 : v;
     return scan_number;
 }
 
@@ -379,30 +422,8 @@ scan_result scan_code(int32_t* value) {
     } else {
         next_token();
     }
-    bool negative;
-    int32_t magnitude = 0;
-    if (scanner.token_length > max_token) {
-        // Only leading zeros make a long integer one of the record codes.
-        const long_decimal& n = scanner.long_number;
-        if (!long_complete() || n.at != long_decimal::whole) return scan_not_a_number;
-        negative = n.negative;
-        if (n.count + static_cast<size_t>(n.scale) > 5) {
-            magnitude = 32769;
-        } else {
-            for (size_t i = 0; i < n.count; ++i) magnitude = magnitude * 10 + (n.digits[i] - '0');
-        }
-    } else {
-        const char* digits;
-        const char* digits_end;
-        if (!split_sign(&digits, &digits_end, &negative)) return scan_not_a_number;
-        for (p = digits; p < digits_end; ++p) {
-            if (*p < '0' || *p > '9') return scan_not_a_number;
-            if (magnitude <= 32768) magnitude = magnitude * 10 + (*p - '0');
-        }
-    }
-    int32_t v = negative ? -magnitude : magnitude;
-    *value = (v < -32768 || v > 32767) ? 32768 : v;
-    return scan_number;
+    return code_of(scanner.token_begin, scanner.token_end, scanner.token_length,
+                   scanner.long_number, value);
 }
 
 long scan_line() { return scanner.token_line; }
@@ -444,8 +465,34 @@ long scan_offset(long* line_now) {
 
 bool scan_ended() { return scanner.data_ended; }
 
-void scan_resume(long line_number) {
+void scan_resume(long line_number, long token_line) {
     FILE* file = scanner.source;
     scan_start(file);
-    scanner.line = scanner.token_line = line_number;
+    scanner.line = line_number;
+    scanner.token_line = token_line;
+}
+
+bool scan_text_code(const char* begin, const char* end, int32_t* value) {
+    const size_t length = static_cast<size_t>(end - begin);
+    long_decimal n;
+    if (length > max_token) {
+        long_start(n);
+        long_feed(n, begin, end);
+    }
+    return code_of(begin, end, length, n, value) == scan_number;
+}
+
+bool scan_text_float(const char* begin, const char* end, float* value) {
+    const size_t length = static_cast<size_t>(end - begin);
+    long_decimal n;
+    char text[kept_digits + 32];
+    if (length > max_token) {
+        long_start(n);
+        long_feed(n, begin, end);
+    }
+    const char* digits;
+    const char* digits_end;
+    bool negative;
+    return split_sign_of(begin, end, length, n, text, &digits, &digits_end, &negative) &&
+           real_of(digits, digits_end, negative, value) == scan_number;
 }

@@ -42,6 +42,13 @@ int scan_read_errno();
 long scan_offset(long* line_now);
 bool scan_ended();
 
+// A whole token in memory, [begin, end), read as scan_code and scan_float
+// read it from the file: false where they find no number. They use none of
+// the scanner's state, and may be called on any thread.
+bool scan_text_code(const char* begin, const char* end, int32_t* value);
+bool scan_text_float(const char* begin, const char* end, float* value);
+
 // Reads on from the current offset of the file scan_start was given, the
-// next byte being on line line_number.
-void scan_resume(long line_number);
+// next byte being on line line_number and the last token read, which
+// scan_line reports until another is read, on token_line.
+void scan_resume(long line_number, long token_line);

@@ -12,6 +12,9 @@
 # SIZES    points per file (default "200000 2000000 20000000"; 20 M points make
 #          a file of about 350 MB and listings of about 400 MB each)
 # MODES    representations (default "-t -u -m"), each run with -o
+# KINDS    kinds of file (default "plain mixed crlf range": make_horizons --kind);
+#          the baseline runs on the plain kind only, as its fscanf reads the
+#          other programs' numbers in its own way
 # THREADS  HZPLOT_THREADS of the first column (default: the program's default)
 # SEED     generator seed (default 1); files are generated once into
 #          build-bench/bench-data/ and reused (delete it to regenerate)
@@ -26,6 +29,7 @@ build=$root/build-bench
 runs=${RUNS:-5}
 sizes=${SIZES:-200000 2000000 20000000}
 modes=${MODES:--t -u -m}
+kinds=${KINDS:-plain mixed crlf range}
 seed=${SEED:-1}
 startup_runs=${STARTUP_RUNS:-20}
 export SOURCE_DATE_EPOCH=1700000000 LC_ALL=C
@@ -58,12 +62,16 @@ run_once() {
   rm -f "$listing" "$image"
   printf '%s\n' "$listing" >"$work/$program.name"
   local start=$EPOCHREALTIME status=0
+  if [ "$program" = baseline ] && [ "$kind" != plain ]; then return; fi
   HZPLOT_THREADS=${threads[$program]} HZPLOT_DEVICE="png:$image" \
     /usr/bin/time -f %M -o "$work/$program.rss" \
     "${binary[$program]}" "$input" "$mode" -o <"$work/$program.name" >/dev/null \
     2>"$work/$program.err" || status=$?
   local end=$EPOCHREALTIME
-  if [ "$status" -ne 0 ]; then
+  echo "$status" >"$work/$program.status"
+  # A file that ends its reading early (the range kind) fails, the same way
+  # on one thread and on many.
+  if [ "$status" -ne 0 ] && [ "$kind" = plain ]; then
     echo "$program $input $mode -o: exit status $status" >&2
     cat "$work/$program.err" >&2
     failed=1
@@ -85,14 +93,16 @@ table=$work/results.txt
   echo "hzplot $(git -C "$root" describe --always --dirty 2>/dev/null || echo "(no git)") against hzplot_baseline," \
     "$runs runs each, medians; $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
   echo "hzplot: ${THREADS:-the default} threads; 1 thread: HZPLOT_THREADS=1"
-  printf '%-5s %10s %9s %10s %10s %8s %8s %13s %9s %11s\n' mode points "hzplot s" "1 thread s" \
+  printf '%-5s %-5s %10s %9s %10s %10s %8s %8s %13s %9s %11s\n' kind mode points "hzplot s" "1 thread s" \
     "baseline s" "1thr/hz" "base/1thr" "hzplot pts/s" "peak MB" "1thr peak MB"
 } | tee "$table"
 
+for kind in $kinds; do
 for points in $sizes; do
   input=$data/horizons_${points}_seed$seed.hor
+  [ "$kind" = plain ] || input=$data/horizons_${kind}_${points}_seed$seed.hor
   if [ ! -s "$input" ]; then
-    "$build/bench/make_horizons" --points "$points" --seed "$seed" "$input.part"
+    "$build/bench/make_horizons" --points "$points" --seed "$seed" --kind "$kind" "$input.part"
     mv "$input.part" "$input"
   fi
   cat "$input" >/dev/null  # into the page cache before the first timed run
@@ -100,7 +110,14 @@ for points in $sizes; do
     rm -f "$work"/*.times "$work"/*.peaks
     for ((run = 1; run <= runs; ++run)); do
       for program in hzplot serial baseline; do run_once "$program" "$input" "$mode"; done
+      # The messages name each program's own image.
+      for program in hzplot serial; do
+        sed "s|$work/$program\.|$work/PROGRAM.|g" "$work/$program.err" >"$work/$program.said"
+      done
+      same "$work/hzplot.said" "$work/serial.said" "messages of $mode on $points points, run $run"
+      same "$work/hzplot.status" "$work/serial.status" "statuses of $mode on $points points, run $run"
       for other in serial baseline; do
+        [ "$other" = baseline ] && [ "$kind" != plain ] && continue
         same "$work/hzplot.lst" "$work/$other.lst" "listings of $mode on $points points, run $run ($other)"
         same "$work/hzplot.png" "$work/$other.png" "images of $mode on $points points, run $run ($other)"
       done
@@ -113,13 +130,15 @@ for points in $sizes; do
     done
     hz=$(median <"$work/hzplot.times")
     one=$(median <"$work/serial.times")
-    base=$(median <"$work/baseline.times")
+    base=nan
+    [ ! -s "$work/baseline.times" ] || base=$(median <"$work/baseline.times")
     hz_mb=$(maximum <"$work/hzplot.peaks")
     one_mb=$(maximum <"$work/serial.peaks")
-    awk -v m="$mode" -v n="$points" -v a="$hz" -v o="$one" -v b="$base" -v ma="$hz_mb" -v mo="$one_mb" \
-      'BEGIN {printf "%-5s %10d %9.3f %10.3f %10.3f %8.2f %8.2f %13.3g %9.1f %11.1f\n",
-              m, n, a, o, b, o / a, b / o, n / a, ma / 1024, mo / 1024}' | tee -a "$table"
+    awk -v kind="$kind" -v m="$mode" -v n="$points" -v a="$hz" -v o="$one" -v b="$base" -v ma="$hz_mb" -v mo="$one_mb" \
+      'BEGIN {printf "%-5s %-5s %10d %9.3f %10.3f %10.3f %8.2f %8.2f %13.3g %9.1f %11.1f\n",
+              kind, m, n, a, o, b, o / a, b / o, n / a, ma / 1024, mo / 1024}' | tee -a "$table"
   done
+done
 done
 
 # Start to exit on the bundled example, beside a program that does nothing.

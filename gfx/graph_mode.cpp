@@ -191,6 +191,8 @@ void graph_set_setting(graph_setting which, const char* value) {
     }
 }
 
+const char* graph_setting_value(graph_setting which) { return setting_value(which); }
+
 bool graph_setting_valid(graph_setting which, const char* value) {
     switch (which) {
         case graph_setting::device:

@@ -146,6 +146,10 @@ void graph_set_setting(graph_setting which, const char* value);
 // size in range, a palette it has.
 bool graph_setting_valid(graph_setting which, const char* value);
 
+// The value in force for the setting: the one given, or else its variable's;
+// nullptr when neither is set.
+const char* graph_setting_value(graph_setting which);
+
 // The name of the document being drawn (the horizon file name as typed); it
 // names the default image file and titles a window. Call before initgraph.
 void graph_set_source(const char* name);

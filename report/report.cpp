@@ -240,8 +240,9 @@ void report_caption(const std::string& file_name, double v_zero, double k, int64
 
 result report_finish(report_format format, const std::string& path) {
     std::unique_ptr<figure> f = std::move(current);
-    if (f == nullptr)
-        return failure("cannot write the image \"" + path + "\": no report figure was begun");
+    const std::string cannot_write = path == "-" ? "cannot write the image to standard output: "
+                                                 : "cannot write the image \"" + path + "\": ";
+    if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (int i = 0; i < 3; ++i) end_path(*f, i);
     std::string file;
     {
@@ -249,8 +250,8 @@ result report_finish(report_format format, const std::string& path) {
         if (format == report_format::png) {
             const double scale = f->settings.dpi / 72.0;
             if (f->layout.width * scale > 32767 || f->layout.height * scale > 32767) {
-                return failure("cannot write the image \"" + path + "\": a page of " +
-                               f->settings.size_text + " at " + std::to_string(f->settings.dpi) +
+                return failure(cannot_write + "a page of " + f->settings.size_text + " at " +
+                               std::to_string(f->settings.dpi) +
                                " dpi is more than 32767 pixels across");
             }
         }
@@ -258,9 +259,9 @@ result report_finish(report_format format, const std::string& path) {
                                     f->stamp, &file);
         draw_figure(*f, c);
         const std::string status = canvas_close(c);
-        if (!status.empty()) return failure("cannot write the image \"" + path + "\": " + status);
+        if (!status.empty()) return failure(cannot_write + status);
     }
     const std::string reason = write_file(path, file);
-    if (!reason.empty()) return failure("cannot write the image \"" + path + "\": " + reason);
+    if (!reason.empty()) return failure(cannot_write + reason);
     return success();
 }

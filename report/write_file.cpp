@@ -31,6 +31,14 @@ std::string write_and_close(int fd, const std::string& bytes) {
 }  // namespace
 
 std::string write_file(const std::string& path, const std::string& bytes) {
+    if (path == "-") {
+        // On a descriptor of its own, so that closing it leaves standard
+        // output open.
+        errno = 0;
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return error_text(errno);
+        return write_and_close(fd, bytes);
+    }
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         errno = 0;

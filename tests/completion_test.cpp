@@ -44,6 +44,10 @@ TEST(completion, options_and_their_values) {
     } cases[] = {
         {"--pa", {"--palette="}},
         {"--de", {"--device="}},
+        {"--fi", {"--figure="}},
+        {"--figure=", {"screen", "report"}},
+        {"--shifts o", {"on", "off"}},
+        {"--units=k", {"km,s", "kft,s"}},
         {"--palette=", {"screen", "paper"}},
         {"--palette p", {"paper"}},
         {"--device=p", {"png", "pdf", "png:-", "pdf:-", "png:", "pdf:"}},

@@ -66,6 +66,57 @@ std::string more(unsigned seed, int records, const std::string& trouble = "") {
     return text.substr(text.find('\n', text.find('\n') + 1) + 1);
 }
 
+// A horizon file of records records as other programs write them: each
+// number in one of several forms (an exponent, a sign, long digit strings),
+// a record of another code after every fifty, and seven records a line
+// with CRLF ends where crlf is set.
+std::string other_forms(unsigned seed, int records, bool crlf, const std::string& trouble = "") {
+    std::mt19937 random(seed);
+    std::string text = "2000 0.5\n8000 10000 0 4\n";
+    double x = 100, t = 1.5;
+    int on_line = 0;
+    auto number = [&](double v) {
+        const char* forms[] = {"%.3e", "%+.2f", "%.5f", "%.17g", "%.4E", "%.300f"};
+        const unsigned form = random() % 40;  // the last, longer than a token kept whole, seldom
+        char out[400];
+        std::snprintf(out, sizeof out, forms[form < 39 ? form % 5 : 5], v);
+        return std::string(out);
+    };
+    auto record = [&](const std::string& r) {
+        text += r;
+        if (crlf && ++on_line < 7) {
+            text += " ";
+        } else {
+            text += crlf ? "\r\n" : "\n";
+            on_line = 0;
+        }
+    };
+    const char* codes[] = {"2", "-2", "7", "+0003", "32768"};
+    for (int i = 1; i <= records; ++i) {
+        if (random() % 100 < 3) {
+            record(random() % 2 ? "1 0 0" : "+1 0.0 0e0");
+            x = 100 + random() % 9000;
+            t = 0.5 + (random() % 300) / 100.0;
+        } else {
+            x += (random() % 2500) / 100.0 - 2;
+            t += ((random() % 2001) / 1000.0 - 1) / 20;
+            record((random() % 2 ? "0 " : "-0 ") + number(x) + " " + number(t));
+        }
+        if (i % 50 == 0) record(std::string(codes[random() % 5]) + " " + number(x) + " 1e-3");
+    }
+    return text + trouble;
+}
+
+// The text with line ends added until what follows its two header lines
+// fills whole blocks of both sizes the differential test uses, 61 and 256
+// bytes, but for the last before bytes, so that what comes next starts that
+// many bytes before a block's end.
+std::string to_block_boundary(std::string text, size_t before = 0) {
+    const size_t header = text.find('\n', text.find('\n') + 1) + 1;
+    while ((text.size() - header + before) % (61 * 256) != 0) text += '\n';
+    return text;
+}
+
 struct file_case {
     const char* what;
     std::string text;
@@ -85,6 +136,22 @@ std::vector<file_case> files() {
         {"a word in the middle", horizons(7, 2000, "0 12 x1\n") + more(8, 500)},
         {"Ctrl-Z in the middle", horizons(9, 2000, "\x1a") + horizons(10, 500, "-1 0 0\n")},
         {"a record cut by the end of the file", horizons(11, 3000, "0 17.5")},
+        {"the data end at a block boundary without an end record",
+         to_block_boundary(horizons(15, 3000))},
+        {"Ctrl-Z at the first byte of a block",
+         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n")},
+        {"a word in block 0", horizons(18, 2, "0 12 x1\n") + more(19, 2000, "-1 0 0\n")},
+        {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n")},
+        {"seven records a line, CRLF", other_forms(21, 3000, true, "-1 0 0\r\n")},
+        {"3e39 in the middle", other_forms(22, 1500, false, "0\n3e39 1\n") + more(23, 500)},
+        {"Ctrl-Z at the last byte of a block",
+         to_block_boundary(horizons(30, 2000), 1) + "\x1a" + more(31, 500, "-1 0 0\n")},
+        {"3e39 split across two blocks",
+         to_block_boundary(other_forms(32, 2000, false), 4) + "0 3e39 1\n" + more(33, 500)},
+        {"another code at the last byte of a block",
+         to_block_boundary(other_forms(34, 2000, true), 1) + "7 1.5e3 2\n" + more(35, 500)},
+        {"another code at the first byte of a block",
+         to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
     };
 }
@@ -167,17 +234,34 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     return read_file(listing);
 }
 
-// A file with nothing unusual in it is converted on the threads but for its
-// last block: a pipeline that gave up early would still list what the reading
-// one by one lists, so the test above could not tell.
+// A file with nothing unusual in it, in any number forms, is converted on the
+// threads up to its end record: a pipeline that gave up early
+// would still list what the reading one by one lists, so the test above could
+// not tell.
 TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
-    const std::string path = make_temp_dir() + "/h.hor";
-    write_file(path, horizons(21, 3000, "-1 0 0\n"));
-    const std::string serial = listing_of(path, 1, 61);
-    EXPECT_EQ(pipeline_settings.blocks_taken, 0);
-    EXPECT_EQ(listing_of(path, 4, 61), serial);
-    const int64_t blocks = static_cast<int64_t>(read_file(path).size() - 24) / 61;
-    EXPECT_EQ(pipeline_settings.blocks_taken, blocks);
+    struct kind {
+        const char* what;
+        std::string records;  // up to the end record
+        std::string after;    // what follows it
+    };
+    const kind kinds[] = {
+        {"short decimals", horizons(21, 3000), "-1 0 0\n"},
+        {"other forms", other_forms(26, 3000, false), "-1 0 0\n"},
+        {"CRLF", other_forms(27, 3000, true), "-1 0 0\r\n"},
+        {"an end record in the middle", other_forms(28, 2000, true), "-1 0 0\n" + more(29, 1000)},
+    };
+    for (const kind& k : kinds) {
+        const std::string path = make_temp_dir() + "/h.hor";
+        write_file(path, k.records + k.after);
+        const std::string serial = listing_of(path, 1, 61);
+        EXPECT_EQ(pipeline_settings.blocks_taken, 0) << k.what;
+        EXPECT_EQ(listing_of(path, 4, 61), serial) << k.what;
+        // Every block up to the one in which the end record starts, which ends
+        // the reading there, and but for the file's last.
+        const int64_t end_block = static_cast<int64_t>(k.records.size() - 24) / 61;
+        const int64_t blocks = static_cast<int64_t>(k.records.size() + k.after.size() - 24) / 61;
+        EXPECT_EQ(pipeline_settings.blocks_taken, std::min(blocks, end_block + 1)) << k.what;
+    }
 }
 
 // A run whose threads the system will not all make goes on with those it

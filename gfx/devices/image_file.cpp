@@ -126,15 +126,20 @@ std::string image_file::prepare() {
     if (in_place) return {};
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = temporary_name(path, attempt);
+        // Known to the signal handler before it exists: a signal that lands
+        // as it is made removes it all the same.
+        forget_partial(this);
+        remember_partial(this, temporary);
         errno = 0;
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        const int why = errno != 0 ? errno : EEXIST;
+        forget_partial(this);
         temporary.clear();
-        return std::strerror(errno != 0 ? errno : EEXIST);
+        return std::strerror(why);
     }
-    remember_partial(this, temporary);
     // Where the file system keeps no modes, the new file has its own.
     if (exists) (void)::fchmod(fd, old_file.st_mode & 0777);
     return {};

@@ -91,6 +91,62 @@ TEST(report_run, png_is_the_default_page_at_300_dpi_and_auto_writes_a_pdf) {
     EXPECT_FALSE(file_exists(dir + "/folds.png"));
 }
 
+// The command line's settings reach the figure: the page and resolution of
+// --size and --dpi, and the colours of --palette, over their variables.
+TEST(report_run, options_reach_the_figure) {
+    const std::string dir = make_temp_dir();
+    const run_result sized = run_hzplot(
+        {folds, "-m", "--size=6x4in", "--dpi", "100", "--device=png:f.png"},
+        {.env = report({{"HZPLOT_SIZE", "16x10cm"}, {"HZPLOT_DPI", "300"}}), .directory = dir});
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    EXPECT_EQ(png_size(read_file(dir + "/f.png")), std::make_pair(600u, 400u));
+
+    std::string figures[3];
+    const environment palettes[] = {{{"HZPLOT_PALETTE", "screen"}},
+                                    {{"HZPLOT_PALETTE", "paper"}},
+                                    {{"HZPLOT_PALETTE", "paper"}}};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> args = {folds, "-m", "--device=svg:f.svg"};
+        if (i == 2) args.push_back("--palette=screen");
+        const run_result r = run_hzplot(args, {.env = report(palettes[i]), .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        figures[i] = read_file(dir + "/f.svg");
+    }
+    EXPECT_TRUE(figures[0] != figures[1]);
+    EXPECT_TRUE(figures[2] == figures[0]) << "--palette=screen over HZPLOT_PALETTE=paper";
+}
+
+// The device in force takes the screen figure's forms: a format alone names
+// the file for the horizon file, --device wins over HZPLOT_DEVICE, and
+// pdf:- puts exactly one PDF on standard output, the prompt going to the
+// error stream.
+TEST(report_run, devices_take_the_screen_figures_forms) {
+    const std::string dir = make_temp_dir();
+    for (const char* format : {"pdf", "svg", "eps", "png"}) {
+        const run_result r = run_hzplot({folds, "-m", std::string("--device=") + format},
+                                        {.env = report({}), .directory = dir});
+        ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+        EXPECT_EQ(r.err, "hzplot: plot written to folds." + std::string(format) + "\n");
+    }
+    EXPECT_EQ(read_file(dir + "/folds.png").substr(1, 3), "PNG");
+    EXPECT_EQ(read_file(dir + "/folds.eps").substr(0, 4), "%!PS");
+
+    const run_result piped = run_hzplot(
+        {folds, "-m", "-o", "--device", "pdf:-"},
+        {.input = "f.lst\n", .env = report({{"HZPLOT_DEVICE", "png:no.png"}}), .directory = dir});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err,
+              "\n\n\tEnter name of output file...\nhzplot: plot written to standard output\n");
+    EXPECT_FALSE(file_exists(dir + "/no.png"));
+    EXPECT_TRUE(file_exists(dir + "/f.lst"));
+    EXPECT_EQ(piped.out.substr(0, 5), "%PDF-");
+    EXPECT_EQ(piped.out.find("%%EOF\n"), piped.out.size() - 6) << "one PDF and nothing after it";
+    write_file(dir + "/piped.pdf", piped.out);
+    EXPECT_NE(command_output("pdfinfo '" + dir + "/piped.pdf'").find("Pages:           1"),
+              std::string::npos);
+    EXPECT_TRUE(read_file(dir + "/folds.pdf") == piped.out) << "the bytes of the file";
+}
+
 struct refusal {
     const char* what;
     environment env;

@@ -2,6 +2,7 @@
 // report_finish, and the segments and connectors as they come.
 #include "report/report.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -76,9 +77,10 @@ double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 // The most vertices of a path that may be left out.
 constexpr size_t short_path = 8;
 
-// Ends the open path of a representation; a short migrated path is left
-// out when it lies wholly under the ink of those kept before it, else its
-// ink is marked.
+// Ends the open path of a representation. A short migrated path is left
+// out when every point of its ink lies within the tolerance of ink kept
+// before it, that is when its stroke less the tolerance lies under that ink;
+// else its ink is marked.
 void end_path(figure& f, int index) {
     path_store& paths = f.paths[index];
     if (!paths.is_open()) return;
@@ -92,8 +94,11 @@ void end_path(figure& f, int index) {
     // it saves: only the short ones take part.
     if (count > short_path) return;
     coverage_grid& grid = f.migrated_ink;
-    if (grid.covers(points, count, f.settings.line_width)) return paths.drop_last();
-    grid.mark(points, count, f.settings.line_width / 2 - path_tolerance);
+    const double radius = f.settings.line_width / 2;
+    // A thin line keeps half its width to be looked up.
+    const double inner = std::max(radius - path_tolerance, radius / 2);
+    if (grid.covers(points, count, 2 * inner)) return paths.drop_last();
+    grid.mark(points, count, radius);
 }
 
 // Data beyond this is off any page, and mapping it could overflow.

@@ -26,8 +26,8 @@ constexpr double width = 0.75, tolerance = 0.05;
 }  // namespace
 
 // A grid says a dash is covered only when every point of the dash's stroke
-// lies under the stroke of a dash marked before it, less the tolerance; and
-// in a dense spray it does say so of many.
+// lies within the tolerance of the stroke of a dash marked before it; and in
+// a dense spray it does say so of many.
 TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> place(0, 6), turn(0, 2 * M_PI), length(0, 0.8);
@@ -38,8 +38,8 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
         const page_point a{place(random), place(random)};
         const double angle = turn(random), l = length(random);
         const page_point dash[2] = {a, {a.x + l * std::cos(angle), a.y + l * std::sin(angle)}};
-        if (!grid.covers(dash, 2, width)) {
-            grid.mark(dash, 2, width / 2 - tolerance);
+        if (!grid.covers(dash, 2, width - 2 * tolerance)) {
+            grid.mark(dash, 2, width / 2);
             marked.emplace_back(dash[0], dash[1]);
             continue;
         }
@@ -54,7 +54,7 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
                 if (distance_to({x, y}, dash[0], dash[1]) > width / 2) continue;
                 bool under = false;
                 for (const auto& [p, q] : marked) {
-                    if (distance_to({x, y}, p, q) <= width / 2 - tolerance) {
+                    if (distance_to({x, y}, p, q) <= width / 2 + tolerance) {
                         under = true;
                         break;
                     }
@@ -74,8 +74,8 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
 }
 
 // A spray of short dashes, as migration makes of a noisy horizon, renders
-// at 300 dpi the same within a few levels of anti-aliasing with the covered
-// dashes left out as with all of them, and the file is much smaller.
+// at 300 dpi alike with the covered dashes left out and with all of them,
+// and the file is much smaller.
 TEST(report_coverage, leaving_out_covered_dashes_renders_the_same) {
     off_t sizes[2] = {};
     rgb_image images[2];
@@ -102,26 +102,34 @@ TEST(report_coverage, leaving_out_covered_dashes_renders_the_same) {
         images[leave_out] = read_png_rgb(stem + ".png");
         ASSERT_GT(images[leave_out].width, 0);
     }
-    // Strokes drawn one over another darken the edge pixels they share, so
-    // a dash left out lightens an edge pixel by what its partial cover added:
-    // some tens of levels on a few edge pixels, never the full contrast of a
-    // dash's inside (3 pixels wide here) gone.
+    // A dash left out may open a sliver of up to the tolerance, a fifth of a
+    // pixel here, beside ink kept or between two kept strokes, and strokes
+    // drawn over one another darken the edge pixels they share: an edge
+    // pixel may lighten by some tens of levels, a few by more, but never
+    // many, and the ink as a whole stays as it was.
     ASSERT_EQ(images[0].width, images[1].width);
     ASSERT_EQ(images[0].height, images[1].height);
     int worst = 0;
-    size_t inked = 0, beyond_a_few = 0;
+    size_t inked = 0, beyond_a_few = 0, beyond_a_quarter = 0;
+    double ink[2] = {};
     for (size_t i = 0; i < images[0].pixels.size(); ++i) {
         const uint32_t a = images[0].pixels[i], b = images[1].pixels[i];
         int d = 0;
-        for (int shift : {0, 8, 16})
-            d = std::max(d, std::abs(static_cast<int>((a >> shift) & 255) -
-                                     static_cast<int>((b >> shift) & 255)));
+        for (int shift : {0, 8, 16}) {
+            const int ca = static_cast<int>((a >> shift) & 255),
+                      cb = static_cast<int>((b >> shift) & 255);
+            d = std::max(d, std::abs(ca - cb));
+            ink[0] += 255 - ca;
+            ink[1] += 255 - cb;
+        }
         worst = std::max(worst, d);
         inked += a != 0xffffff;
         beyond_a_few += d > 8;
+        beyond_a_quarter += d > 64;
     }
-    EXPECT_LE(worst, 96);
-    EXPECT_LT(beyond_a_few * 100, inked);
+    EXPECT_LT(beyond_a_few * 20, inked);
+    EXPECT_LT(beyond_a_quarter * 200, inked);
+    EXPECT_LT(std::fabs(ink[1] - ink[0]), ink[0] / 100);
     EXPECT_LT(sizes[1] * 3, sizes[0] * 2);
     std::printf(
         "a spray of 20 000 dashes: %lld bytes of PDF with all, %lld thinned; %zu of %zu "

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "report/canvas.h"
+#include "report/coverage.h"
 #include "report/layout.h"
 #include "report/simplify.h"
 
 // No eye can tell a path from its simplification within this, in pt.
 constexpr double path_tolerance = 0.05;
+// The side of a coverage cell, in pt.
+constexpr double coverage_cell = 0.05;
 
 struct connector {
     page_point from, to;
@@ -31,6 +34,8 @@ struct figure {
     path_store paths[3] = {path_store(path_tolerance), path_store(path_tolerance),
                            path_store(path_tolerance)};
     data_end ends[3];
+    // Where the kept paths of migrated depth have inked.
+    coverage_grid migrated_ink;
     std::vector<connector> shifts;
     // The starts of the connectors kept, by the square of the depth panel,
     // as wide as the connectors' spacing, that holds them, row by row.

@@ -35,6 +35,7 @@ struct report_settings {
     double line_width = 0.75;           // of the horizons, in pt
     bool shifts = false;                // connectors from unmigrated to migrated segments
     report_palette palette = report_palette::paper;
+    bool leave_out_covered = true;  // paths wholly under ink of their colour are not drawn
 };
 
 // The parsers of the settings' texts. name is the setting as the user wrote

@@ -17,6 +17,12 @@ void path_store::end() {
     open = has_candidate = false;
 }
 
+void path_store::drop_last() {
+    if (open || path_starts.empty()) return;
+    points.resize(path_starts.back());
+    path_starts.pop_back();
+}
+
 bool path_store::admits(double dx, double dy) const {
     if (!bounded) return true;
     return rx * dy - ry * dx >= 0 && dx * ly - dy * lx >= 0;

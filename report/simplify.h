@@ -22,6 +22,8 @@ class path_store {
     // Ends the open path, if any.
     void end();
     bool is_open() const { return open; }
+    // Leaves out the last path, which has ended.
+    void drop_last();
 
     // The vertices, and where each path begins in them; a path ends where
     // the next begins, the last at the end.

@@ -612,6 +612,7 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boun
     for (; b < run->blocks && wait_done(b, help); ++b) {
         if (list_here) listing_write(slot_of(b).text);
         const line_list& lines = slot_of(b).lines;
+        watch_lines(lines);
         if (!run->direct) {
             draw_lines(lines);
         } else if (lines.colour >= 0) {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "app/pipeline.h"
 #include "core/run_state.h"
 #include "display/colours.h"
 #include "display/plot.h"
@@ -176,7 +175,6 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
     run.settings = settings;
     if (run.path.empty()) return success();
     graph_draw_in_memory_for(run.path.c_str());
-    pipeline_settings.threads = 1;
     plot_watch = &report_watcher;
     return success();
 }

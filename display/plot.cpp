@@ -199,9 +199,19 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
     moveto(px2, py2);
 }
 
+void watch_lines(const line_list& list) {
+    if (plot_watch == nullptr) return;
+    for (const watched_segment& s : list.watched)
+        plot_watch->segment(s.x1, s.v1, s.x2, s.v2, s.colour);
+}
+
 void plot(double x1, double v1, double x2, double v2, int16_t colour) {
-    if (plot_watch != nullptr) [[unlikely]]
-        plot_watch->segment(x1, v1, x2, v2, colour);
+    if (plot_watch != nullptr) [[unlikely]] {
+        if (plot_into != nullptr)
+            plot_into->watched.push_back({x1, v1, x2, v2, colour});
+        else
+            plot_watch->segment(x1, v1, x2, v2, colour);
+    }
     if (plot_into == nullptr) setcolor(colour);
     if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
     if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);

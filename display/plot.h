@@ -8,8 +8,9 @@
 // What a figure drawn from the data is told besides the screen: the extents
 // set_screen is given, and every segment plot is given, in data units with
 // its colour. Set by the program before the records are read; null, the
-// default, tells nothing. Called on the thread that calls plot, so a watcher
-// wants the records read on one thread, where plot sees them in file order.
+// default, tells nothing. Told in file order on the thread that draws: a
+// thread converting ahead keeps its segments with its lines (line_list), and
+// watch_lines tells them in their turn.
 struct plot_watcher {
     void (*screen)(double top_left, double z_max, double x_max, double t_max);
     void (*segment)(double x1, double v1, double x2, double v2, int16_t colour);
@@ -31,13 +32,19 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2);
 // one word; its rows take a word each unless one lies beyond 32 bits. With
 // direct set, the lines are drawn at once with line_shared instead, by
 // threads that all draw in one colour, which the screen has already.
+struct watched_segment {
+    double x1, v1, x2, v2;
+    int16_t colour;
+};
 struct line_list {
     std::vector<uint32_t> words;
+    std::vector<watched_segment> watched;  // for plot_watch, when set
     bool direct = false;
     int16_t colour = -1;             // of the last line kept; -1 before the first
     int64_t last_x = 0, last_y = 0;  // the end of the last line kept
     void clear() {
         words.clear();
+        watched.clear();
         colour = -1;
     }
 };
@@ -48,3 +55,7 @@ extern thread_local line_list* plot_into;
 // Draws the lines kept in list, as the plot calls that kept them would have,
 // and leaves the colour and the current position as they would have.
 void draw_lines(const line_list& list);
+
+// Tells plot_watch the segments kept in list, as the plot calls that kept
+// them would have.
+void watch_lines(const line_list& list);

@@ -27,9 +27,8 @@ void figure_set_setting(figure_setting which, const char* value);
 // image is; the path of pdf:PATH ...; for pdf:- ... standard output. A
 // failure names the variable, the device as device_name does (its option as
 // written when it was given, else "HZPLOT_DEVICE"). With the report
-// figure chosen, the screen figure is drawn in memory, the records are read
-// on one thread (so that segments come in file order), and what is plotted
-// is passed on. Call after the pipeline's settings are read.
+// figure chosen, the screen figure is drawn in memory and what is plotted
+// is passed on, in file order on whatever threads read the records.
 result read_figure_settings(const char* horizon_file, const char* device_name);
 
 // The caption's details, once the velocity line has been read.

@@ -10,7 +10,7 @@ double yscale;
 double tscale;
 unsigned screen_serial = 0;
 
-void set_screen(double top_left, double z_max, double x_max, double t_max) {
+void set_screen(double x_left, double z_max, double x_max, double t_max) {
     using ld = long double;
     fp_begin();
     ++screen_serial;
@@ -19,16 +19,16 @@ void set_screen(double top_left, double z_max, double x_max, double t_max) {
     // column and row. All three are computed whatever is drawn.
     auto width = static_cast<int16_t>(view.right - view.left);
     auto height = static_cast<int16_t>(view.bottom - view.top);
-    xscale = checked(width / (static_cast<ld>(x_max) - top_left));
+    xscale = checked(width / (static_cast<ld>(x_max) - x_left));
     yscale = checked(height / static_cast<ld>(z_max));
     tscale = checked(height / static_cast<ld>(t_max));
-    graph_set_readout({.x_left = top_left,
+    graph_set_readout({.x_left = x_left,
                        .x_scale = xscale,
                        .depth_scale = unmig || mig ? yscale : 0,
                        .time_scale = tim ? tscale : 0,
                        .left = view.left,
                        .top = view.top});
-    if (plot_watch != nullptr) plot_watch->screen(top_left, z_max, x_max, t_max);
+    if (plot_watch != nullptr) plot_watch->screen(x_left, z_max, x_max, t_max);
     box_draw();
     tic_draw();
     moveto(20, 40);

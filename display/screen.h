@@ -12,7 +12,7 @@ extern unsigned screen_serial;
 
 // Reads the viewport, derives the three scales and draws the border, the ticks
 // and labels and the date stamp. Note the order: it is not the extents line's.
-void set_screen(double top_left, double z_max, double x_max, double t_max);
+void set_screen(double x_left, double z_max, double x_max, double t_max);
 
 void box_draw();  // the border on the outermost pixels, colour 14
 void tic_draw();  // ticks every whole unit on all edges, labels every fifth

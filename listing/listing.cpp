@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,9 +205,46 @@ static result written() {
                    "\": " + std::strerror(write_errno));
 }
 
+// A write that failed part way (a full disk, a file-size limit) may have left
+// part of a line: the file is cut back to its last whole line, and what
+// stdio still holds is dropped, so that the listing ends as a listing does.
+static void cut_to_whole_lines() {
+    const int fd = fileno(f2);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    __fpurge(f2);
+    // The listing is open for writing only; its bytes are read through a
+    // descriptor of their own, where the user may read the file.
+    const int reader =
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return;
+    char tail[4096];
+    off_t whole = 0;
+    for (off_t end = info.st_size; end > 0;) {
+        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof tail));
+        const ssize_t n = ::pread(reader, tail, static_cast<size_t>(end - from), from);
+        if (n <= 0) {
+            whole = info.st_size;
+            break;
+        }
+        const char* last = static_cast<const char*>(memrchr(tail, '\n', static_cast<size_t>(n)));
+        if (last != nullptr) {
+            whole = from + (last - tail) + 1;
+            break;
+        }
+        end = from;
+    }
+    ::close(reader);
+    if (whole < info.st_size) (void)::ftruncate(fd, whole);
+}
+
 result listing_close() {
     flush_pending();
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
+    if (write_errno != 0) {
+        (void)std::fflush(f2);
+        cut_to_whole_lines();
+    }
     {
         signals_held held;
         listing_fd = -1;

@@ -279,6 +279,10 @@ TEST(run_sequence, a_file_size_limit_is_a_failed_write) {
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"big.hor", "out.lst"}));
+    // The listing holds the whole lines that fitted.
+    const std::string listing = read_file(dir + "/out.lst");
+    EXPECT_GT(listing.size(), 7000u);
+    EXPECT_EQ(listing.back(), '\n');
 }
 
 TEST(run_sequence, the_default_device_writes_the_image_and_says_where) {

@@ -99,6 +99,14 @@ struct block_link {
     std::condition_variable counted, reached;  // count_for, boundary_for changed
 };
 
+// A range error met in converting a block, said when the block is listed:
+// after the first at bytes of its listing, as the reading one by one says
+// it after the lines converted before it.
+struct kept_range_error {
+    size_t at;
+    const char* function_name;
+};
+
 // One block in flight.
 struct slot {
     int64_t done_for = -1;         // the block whose results these are, once done
@@ -117,6 +125,7 @@ struct slot {
     std::vector<record> records;
     listing_text text;
     line_list lines;
+    std::vector<kept_range_error> range_errors;  // in the order they came
 };
 
 // The state shared by the threads, guarded by lock.
@@ -342,10 +351,20 @@ records_end record_start(const slot& s, size_t n) {
 }
 
 // The slot's first count records converted from the state at the block's
-// start, into the slot's listing text and lines; returns the record at which
-// a floating-point stop or a range error came, or count. Memory or listing
-// room that cannot be had makes the block unusual.
+// start, into the slot's listing text and lines, with the range errors kept
+// to be said in their turn; returns the record at which a floating-point stop
+// came, or count. Memory or listing room that cannot be had makes the block
+// unusual.
+thread_local slot* converting = nullptr;  // the slot this thread converts into
+
+void keep_range_error(const char* function_name) {
+    converting->range_errors.push_back({converting->text.size, function_name});
+}
+
 size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
+    s.range_errors.clear();
+    converting = &s;
+    fp_keep_range_error = keep_range_error;
     s.text.size = 0;
     s.text.lines = 0;
     s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
@@ -371,14 +390,16 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     }
     fp_ahead = false;
     fp_begin();
+    fp_keep_range_error = nullptr;
+    converting = nullptr;
     listing_into = nullptr;
     plot_into = nullptr;
     return i;
 }
 
 // The slot's records converted from the state at the block's start. A
-// floating-point stop or a range error, which the reading one by one reports,
-// ends the block's records before the record in which it came (the records
+// floating-point stop, which the reading one by one reports, ends the block's
+// records before the record in which it came (the records
 // before it converted again, as that record may have listed or drawn part of
 // itself), or makes the block unusual at its first record.
 void convert_block(slot& s, const block_boundary& at_start, long start) {
@@ -522,12 +543,25 @@ void finished(int64_t& counter, int64_t b) {
     run->slot_freed.notify_all();
 }
 
+// The block's lines to the listing, with its range errors said in their
+// place, each once the lines before it are in the file.
+void list_block(const slot& s) {
+    if (s.range_errors.empty()) return listing_write(s.text);
+    size_t from = 0;
+    for (const kept_range_error& e : s.range_errors) {
+        listing_write_part(s.text, from, e.at);
+        fp_say_range_error(e.function_name);
+        from = e.at;
+    }
+    listing_write_part(s.text, from, s.text.size);
+}
+
 // The listing's thread: the done blocks' lines to the file in order, beside
 // the drawing, which is the other half of the calling thread's work.
 void list_blocks() {
     hold_signals();
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
-        listing_write(slot_of(b).text);
+        list_block(slot_of(b));
         const bool ends = slot_of(b).ends;
         finished(run->listed, b);
         if (ends) return;
@@ -610,7 +644,12 @@ std::thread start_listing(bool* list_here) {
 int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boundary* resume) {
     int64_t b = 0;
     for (; b < run->blocks && wait_done(b, help); ++b) {
-        if (list_here) listing_write(slot_of(b).text);
+        if (list_here) {
+            list_block(slot_of(b));
+        } else if (!output_file) {
+            for (const kept_range_error& e : slot_of(b).range_errors)
+                fp_say_range_error(e.function_name);
+        }
         const line_list& lines = slot_of(b).lines;
         watch_lines(lines);
         if (!run->direct) {

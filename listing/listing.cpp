@@ -113,6 +113,18 @@ void listing_write(const listing_text& text) {
     listed_lines += text.lines;
 }
 
+void listing_write_part(const listing_text& text, size_t from, size_t to) {
+    flush_pending();
+    signals_held held;
+    if (listing_fd.load() < 0) return;
+    const char* part = text.bytes.data() + from;
+    if (to > from && std::fwrite(part, 1, to - from, f2) != to - from) note_failure();
+    if (std::fflush(f2) != 0) note_failure();
+    const long lines = std::count(part, text.bytes.data() + to, '\n');
+    flushed_lines += lines;
+    listed_lines += lines;
+}
+
 static bool same_file(int fd, FILE* other) {
     struct stat a, b;
     return other != nullptr && fstat(fd, &a) == 0 && fstat(fileno(other), &b) == 0 &&

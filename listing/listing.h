@@ -58,3 +58,7 @@ extern thread_local listing_text* listing_into;
 // may run on another thread than the one that writes the other lines, but
 // never at the same time; after listing_write_on_signal it writes nothing.
 void listing_write(const listing_text& text);
+
+// Adds the lines of text from byte from up to byte to, as listing_write does,
+// and pushes them on to the file, for a message that follows them.
+void listing_write_part(const listing_text& text, size_t from, size_t to);

@@ -107,6 +107,15 @@ std::string other_forms(unsigned seed, int records, bool crlf, const std::string
     return text + trouble;
 }
 
+// A file of records records in which a pick of a time far too late for the
+// velocity law overflows its depth now and then: a range error, said each
+// time, after which the run goes on.
+std::string range_errors(unsigned seed, int records, const std::string& trouble = "") {
+    std::string text = "1e-40 1\n1e300 10000 0 4\n";
+    for (int i = 0; i < 6; ++i) text += more(seed + i, records / 6, "0 5000 3000\n");
+    return text + trouble;
+}
+
 // The text with line ends added until what follows its two header lines
 // fills whole blocks of both sizes the differential test uses, 61 and 256
 // bytes, but for the last before bytes, so that what comes next starts that
@@ -153,6 +162,7 @@ std::vector<file_case> files() {
         {"another code at the first byte of a block",
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
+        {"range errors throughout", range_errors(40, 3000, "-1 0 0\n")},
     };
 }
 
@@ -208,15 +218,39 @@ TEST(pipeline, gives_what_reading_one_by_one_gives) {
     }
 }
 
+// A range error kept by a thread is said once the lines listed before it are
+// out, as the reading one by one says it: with the listing and the messages
+// in one stream, the stream is the same.
+TEST(pipeline, range_errors_come_in_their_place_among_the_listing_lines) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", range_errors(42, 3000, "-1 0 0\n"));
+    std::string streams[2];
+    for (int i = 0; i < 2; ++i) {
+        const run_result r = run_hzplot(
+            {"h.hor", "-u", "--listing=-", "--device=memory", "--no-wait"},
+            {.env = {{"HZPLOT_THREADS", i == 0 ? "1" : "7"}, {"HZPLOT_BLOCK_SIZE", "256"}},
+             .directory = dir,
+             .in_child = [] { dup2(1, 2); }});
+        ASSERT_EQ(r.status, 0) << r.out;
+        streams[i] = r.out;
+    }
+    size_t said = 0;
+    for (size_t at = 0; (at = streams[0].find("OVERFLOW error\n", at)) != std::string::npos; ++at)
+        ++said;
+    EXPECT_GE(said, 6u) << streams[0];
+    EXPECT_TRUE(streams[1] == streams[0]);
+}
+
 // The listing of a run in this process, reading path with threads threads in
 // blocks of block_size bytes.
-std::string listing_of(const std::string& path, int threads, size_t block_size) {
+std::string listing_of(const std::string& path, int threads, size_t block_size,
+                       bool depth = false) {
     setenv("HZPLOT_DEVICE", "memory", 1);
     int16_t driver, mode;
     detectgraph(&driver, &mode);
     initgraph(&driver, &mode, "");
     EXPECT_EQ(graphresult(), grOk);
-    tim = 1;
+    (depth ? unmig : tim) = 1;
     output_file = 1;
     horizon_name = path.c_str();
     const std::string listing = path + ".lst";
@@ -229,7 +263,7 @@ std::string listing_of(const std::string& path, int threads, size_t block_size) 
     EXPECT_TRUE(listing_close().ok());
     std::fclose(f1);
     closegraph();
-    tim = output_file = 0;
+    tim = unmig = output_file = 0;
     pipeline_settings.threads = 1;
     return read_file(listing);
 }
@@ -243,19 +277,21 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
         const char* what;
         std::string records;  // up to the end record
         std::string after;    // what follows it
+        bool depth = false;   // listed in depth, not in time
     };
     const kind kinds[] = {
         {"short decimals", horizons(21, 3000), "-1 0 0\n"},
         {"other forms", other_forms(26, 3000, false), "-1 0 0\n"},
         {"CRLF", other_forms(27, 3000, true), "-1 0 0\r\n"},
         {"an end record in the middle", other_forms(28, 2000, true), "-1 0 0\n" + more(29, 1000)},
+        {"range errors, in depth", range_errors(41, 3000), "-1 0 0\n", true},
     };
     for (const kind& k : kinds) {
         const std::string path = make_temp_dir() + "/h.hor";
         write_file(path, k.records + k.after);
-        const std::string serial = listing_of(path, 1, 61);
+        const std::string serial = listing_of(path, 1, 61, k.depth);
         EXPECT_EQ(pipeline_settings.blocks_taken, 0) << k.what;
-        EXPECT_EQ(listing_of(path, 4, 61), serial) << k.what;
+        EXPECT_EQ(listing_of(path, 4, 61, k.depth), serial) << k.what;
         // Every block up to the one in which the end record starts, which ends
         // the reading there, and but for the file's last.
         const int64_t end_block = static_cast<int64_t>(k.records.size() - 24) / 61;

@@ -69,25 +69,32 @@ uint64_t bits_between(size_t first, size_t last) {
 
 }  // namespace
 
-bool coverage_grid::all_set(long c0, long c1, long row) const {
-    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
-    const size_t from = base + static_cast<size_t>(c0), to = base + static_cast<size_t>(c1);
-    for (size_t w = from >> 6; w <= to >> 6; ++w) {
-        const uint64_t mask =
-            bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
-        if ((bits[w] & mask) != mask) return false;
+bool coverage_grid::all_set(const cell_run* runs, size_t count) const {
+    for (const cell_run* r = runs; r < runs + count; ++r) {
+        const size_t base = static_cast<size_t>(r->row) * static_cast<size_t>(columns);
+        const size_t from = base + static_cast<size_t>(r->first);
+        const size_t to = base + static_cast<size_t>(r->last);
+        for (size_t w = from >> 6; w <= to >> 6; ++w) {
+            const uint64_t mask =
+                bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
+            if ((bits[w] & mask) != mask) return false;
+        }
     }
     return true;
 }
 
-void coverage_grid::set_run(long c0, long c1, long row) {
-    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(columns);
-    const size_t from = base + static_cast<size_t>(c0), to = base + static_cast<size_t>(c1);
-    for (size_t w = from >> 6; w <= to >> 6; ++w)
-        bits[w] |= bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
+void coverage_grid::set(const cell_run* runs, size_t count) {
+    for (const cell_run* r = runs; r < runs + count; ++r) {
+        const size_t base = static_cast<size_t>(r->row) * static_cast<size_t>(columns);
+        const size_t from = base + static_cast<size_t>(r->first);
+        const size_t to = base + static_cast<size_t>(r->last);
+        for (size_t w = from >> 6; w <= to >> 6; ++w)
+            bits[w] |= bits_between(w == from >> 6 ? from & 63 : 0, w == to >> 6 ? to & 63 : 63);
+    }
 }
 
-bool coverage_grid::covers(const page_point* points, size_t count, double width) const {
+bool coverage_grid::touched(const page_point* points, size_t count, double width,
+                            std::vector<cell_run>& runs) const {
     if (bits.empty() || count == 0) return false;
     const double radius = width / 2;
     const size_t segments = count == 1 ? 1 : count - 1;
@@ -116,27 +123,29 @@ bool coverage_grid::covers(const page_point* points, size_t count, double width)
             const long c1 = static_cast<long>(std::ceil((s.hi - left) / cell)) - 1;
             if (c0 > c1) continue;
             if (c0 < 0 || c1 >= columns) return false;
-            if (!all_set(c0, c1, r)) return false;
+            runs.push_back(
+                {static_cast<int32_t>(r), static_cast<int32_t>(c0), static_cast<int32_t>(c1)});
         }
     }
     return true;
 }
 
-void coverage_grid::mark(const page_point* points, size_t count, double radius) {
+void coverage_grid::inside(const page_point* points, size_t count, double radius,
+                           std::vector<cell_run>& runs) const {
     if (bits.empty() || count == 0 || radius <= 0) return;
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];
-        const capsule inside(a, b, radius);
+        const capsule within(a, b, radius);
         const long r0 =
             std::max(0L, static_cast<long>(std::floor((std::min(a.y, b.y) - radius - top) / cell)));
         const long r1 = std::min(
             rows - 1, static_cast<long>(std::floor((std::max(a.y, b.y) + radius - top) / cell)));
-        span upper = inside.row(top + static_cast<double>(r0) * cell);
+        span upper = within.row(top + static_cast<double>(r0) * cell);
         for (long r = r0; r <= r1; ++r) {
             // A cell lies wholly inside, as the capsule is convex, when its
             // top and bottom edges do.
-            const span lower = inside.row(top + static_cast<double>(r + 1) * cell);
+            const span lower = within.row(top + static_cast<double>(r + 1) * cell);
             span s = upper;
             upper = lower;
             s.lo = std::max(s.lo, lower.lo), s.hi = std::min(s.hi, lower.hi);
@@ -144,7 +153,20 @@ void coverage_grid::mark(const page_point* points, size_t count, double radius) 
             const long c0 = std::max(0L, static_cast<long>(std::ceil((s.lo - left) / cell)));
             const long c1 =
                 std::min(columns - 1, static_cast<long>(std::floor((s.hi - left) / cell)) - 1);
-            if (c0 <= c1) set_run(c0, c1, r);
+            if (c0 <= c1)
+                runs.push_back(
+                    {static_cast<int32_t>(r), static_cast<int32_t>(c0), static_cast<int32_t>(c1)});
         }
     }
+}
+
+bool coverage_grid::covers(const page_point* points, size_t count, double width) const {
+    std::vector<cell_run> runs;
+    return touched(points, count, width, runs) && all_set(runs.data(), runs.size());
+}
+
+void coverage_grid::mark(const page_point* points, size_t count, double radius) {
+    std::vector<cell_run> runs;
+    inside(points, count, radius, runs);
+    set(runs.data(), runs.size());
 }

@@ -8,6 +8,11 @@
 
 #include "report/simplify.h"
 
+// Cells of one row of a grid, first to last.
+struct cell_run {
+    int32_t row, first, last;
+};
+
 class coverage_grid {
    public:
     coverage_grid() = default;
@@ -21,12 +26,18 @@ class coverage_grid {
     // Marks the cells that lie wholly within radius of the polyline.
     void mark(const page_point* points, size_t count, double radius);
 
-   private:
-    // Whether the cells of the row from column c0 to c1 are all covered;
-    // marks them.
-    bool all_set(long c0, long c1, long row) const;
-    void set_run(long c0, long c1, long row);
+    // The two halves of each, apart, so that the cells can be worked out on
+    // other threads than the one that looks them up and marks them in order.
+    // touched adds to runs the cells that covers looks up, or is false where
+    // some lie beyond the grid; inside adds those that mark marks.
+    bool touched(const page_point* points, size_t count, double width,
+                 std::vector<cell_run>& runs) const;
+    void inside(const page_point* points, size_t count, double radius,
+                std::vector<cell_run>& runs) const;
+    bool all_set(const cell_run* runs, size_t count) const;
+    void set(const cell_run* runs, size_t count);
 
+   private:
     double left = 0, top = 0, cell = 1;
     long columns = 0, rows = 0;
     std::vector<uint64_t> bits;

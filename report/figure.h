@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "report/canvas.h"
-#include "report/coverage.h"
 #include "report/layout.h"
 #include "report/simplify.h"
 
@@ -34,8 +33,6 @@ struct figure {
     path_store paths[3] = {path_store(path_tolerance), path_store(path_tolerance),
                            path_store(path_tolerance)};
     data_end ends[3];
-    // Where the kept paths of migrated depth have inked.
-    coverage_grid migrated_ink;
     std::vector<connector> shifts;
     // The starts of the connectors kept, by the square of the depth panel,
     // as wide as the connectors' spacing, that holds them, row by row.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "report/covered_paths.h"
 #include "report/figure.h"
 #include "report/write_file.h"
 
@@ -74,33 +75,6 @@ bool within(page_point a, double left, double top, double right, double bottom) 
 // at the frame shows their full width up to it.
 double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 
-// The most vertices of a path that may be left out.
-constexpr size_t short_path = 8;
-
-// Ends the open path of a representation. A short migrated path is left
-// out when every point of its ink lies within the tolerance of ink kept
-// before it, that is when its stroke less the tolerance lies under that ink;
-// else its ink is marked.
-void end_path(figure& f, int index) {
-    path_store& paths = f.paths[index];
-    if (!paths.is_open()) return;
-    paths.end();
-    if (!f.settings.leave_out_covered || index != static_cast<int>(representation::migrated))
-        return;
-    const size_t start = paths.starts().back();
-    const page_point* points = paths.vertices().data() + start;
-    const size_t count = paths.vertices().size() - start;
-    // Long paths are rarely covered, and marking their ink costs more than
-    // it saves: only the short ones take part.
-    if (count > short_path) return;
-    coverage_grid& grid = f.migrated_ink;
-    const double radius = f.settings.line_width / 2;
-    // A thin line keeps half its width to be looked up.
-    const double inner = std::max(radius - path_tolerance, radius / 2);
-    if (grid.covers(points, count, 2 * inner)) return paths.drop_last();
-    grid.mark(points, count, radius);
-}
-
 // Data beyond this is off any page, and mapping it could overflow.
 bool usable(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
 
@@ -146,14 +120,6 @@ result report_begin(const report_settings& settings, const report_extents& exten
         f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
                               (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
     }
-    // Only migration breaks a horizon into pieces that do not meet; the
-    // other representations' segments join into long paths.
-    if (settings.leave_out_covered && content.migrated && f->layout.depth.shown) {
-        const double m = clip_margin(*f);
-        const panel& p = f->layout.depth;
-        f->migrated_ink =
-            coverage_grid(p.x - m, p.y - m, p.width + 2 * m, p.height + 2 * m, coverage_cell);
-    }
     current = r.ok() ? std::move(f) : nullptr;
     return r;
 }
@@ -171,7 +137,7 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     data_end& last = f->ends[index];
     const bool meets = last.set && x1 == last.x && v1 == last.v;
     last = {x2, v2, true};
-    if (!(usable(x1) && usable(v1) && usable(x2) && usable(v2))) return end_path(*f, index);
+    if (!(usable(x1) && usable(v1) && usable(x2) && usable(v2))) return paths.end();
     const panel& p = panel_of(*f, which);
     const double v_scale = f->v_scales[index];
     const page_point a = to_page(*f, p, v_scale, x1, v1), b = to_page(*f, p, v_scale, x2, v2);
@@ -182,15 +148,15 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     double t0 = 0, t1 = 1;
     if (!(within(a, left, top, right, bottom) && within(b, left, top, right, bottom)) &&
         !clip(a, b, left, top, right, bottom, t0, t1)) {
-        return end_path(*f, index);
+        return paths.end();
     }
     const double dx = b.x - a.x, dy = b.y - a.y;
     if (!meets || !paths.is_open() || t0 > 0) {
-        end_path(*f, index);
+        paths.end();
         paths.start(t0 > 0 ? page_point{a.x + t0 * dx, a.y + t0 * dy} : a);
     }
     paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);
-    if (t1 < 1) end_path(*f, index);
+    if (t1 < 1) paths.end();
 }
 
 void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, double z_migrated) {
@@ -248,7 +214,22 @@ result report_finish(report_format format, const std::string& path) {
     const std::string cannot_write = path == "-" ? "cannot write the image to standard output: "
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
-    for (int i = 0; i < 3; ++i) end_path(*f, i);
+    for (path_store& p : f->paths) p.end();
+    if (f->settings.leave_out_covered && f->content.migrated && f->layout.depth.shown) {
+        // Only migration breaks a horizon into pieces that do not meet; the
+        // other representations' segments join into long paths.
+        const double m = clip_margin(*f);
+        const panel& p = f->layout.depth;
+        held_flags held;
+        leave_out_covered(f->paths[static_cast<int>(representation::migrated)],
+                          {.left = p.x - m,
+                           .top = p.y - m,
+                           .width = p.width + 2 * m,
+                           .height = p.height + 2 * m,
+                           .line_width = f->settings.line_width,
+                           .tolerance = path_tolerance,
+                           .cell = coverage_cell});
+    }
     std::string file;
     {
         held_flags held;

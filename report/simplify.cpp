@@ -1,5 +1,6 @@
 #include "report/simplify.h"
 
+#include <algorithm>
 #include <cmath>
 
 void path_store::start(page_point p) {
@@ -17,10 +18,21 @@ void path_store::end() {
     open = has_candidate = false;
 }
 
-void path_store::drop_last() {
-    if (open || path_starts.empty()) return;
-    points.resize(path_starts.back());
-    path_starts.pop_back();
+void path_store::leave_out(const std::vector<char>& left_out) {
+    if (open) return;
+    size_t kept_points = 0, kept_paths = 0;
+    for (size_t p = 0; p < path_starts.size(); ++p) {
+        const size_t start = path_starts[p];
+        const size_t end = p + 1 < path_starts.size() ? path_starts[p + 1] : points.size();
+        if (p < left_out.size() && left_out[p]) continue;
+        path_starts[kept_paths++] = kept_points;
+        std::copy(points.begin() + static_cast<ptrdiff_t>(start),
+                  points.begin() + static_cast<ptrdiff_t>(end),
+                  points.begin() + static_cast<ptrdiff_t>(kept_points));
+        kept_points += end - start;
+    }
+    path_starts.resize(kept_paths);
+    points.resize(kept_points);
 }
 
 bool path_store::admits(double dx, double dy) const {

@@ -22,8 +22,9 @@ class path_store {
     // Ends the open path, if any.
     void end();
     bool is_open() const { return open; }
-    // Leaves out the last path, which has ended.
-    void drop_last();
+    // Leaves out the paths marked in left_out (by their order), which have
+    // ended.
+    void leave_out(const std::vector<char>& left_out);
 
     // The vertices, and where each path begins in them; a path ends where
     // the next begins, the last at the end.

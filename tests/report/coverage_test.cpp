@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "report/covered_paths.h"
 #include "tests/gfx/rgb_image.h"
 #include "tests/report/synthetic.h"
 
@@ -71,6 +72,55 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
     coverage_grid empty(0, 0, 4, 4, 0.05);
     const page_point dot{2, 2};
     EXPECT_FALSE(empty.covers(&dot, 1, width));
+}
+
+// The paths left out after all are in, their cells worked out on threads a
+// chunk at a time, are those that a lookup of each in turn leaves out, over
+// several chunks and with long paths among the short.
+TEST(report_coverage, paths_left_out_are_those_of_a_pass_in_order) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0, 0.8);
+    path_store paths(0);
+    std::vector<std::vector<page_point>> all;
+    for (int i = 0; i < 100000; ++i) {
+        const page_point a{place(random), place(random)};
+        std::vector<page_point> path{a};
+        const int vertices = i % 997 == 0 ? 12 : 2;  // now and then a long one
+        for (int k = 1; k < vertices; ++k) {
+            const double angle = turn(random), l = length(random);
+            path.push_back(
+                {path.back().x + l * std::cos(angle), path.back().y + l * std::sin(angle)});
+        }
+        paths.start(path[0]);
+        for (size_t k = 1; k < path.size(); ++k) paths.add(path[k]);
+        paths.end();
+        all.push_back(path);
+    }
+    leave_out_covered(paths, {.left = -1,
+                              .top = -1,
+                              .width = 22,
+                              .height = 22,
+                              .line_width = width,
+                              .tolerance = tolerance,
+                              .cell = 0.05});
+    coverage_grid grid(-1, -1, 22, 22, 0.05);
+    std::vector<page_point> kept;
+    size_t kept_paths = 0;
+    for (const auto& path : all) {
+        if (path.size() <= 8) {
+            if (grid.covers(path.data(), path.size(), width - 2 * tolerance)) continue;
+            grid.mark(path.data(), path.size(), width / 2);
+        }
+        kept.insert(kept.end(), path.begin(), path.end());
+        ++kept_paths;
+    }
+    ASSERT_LT(kept_paths, all.size() * 9 / 10);  // many are left out
+    ASSERT_EQ(paths.starts().size(), kept_paths);
+    ASSERT_EQ(paths.vertices().size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(paths.vertices()[i].x, kept[i].x) << i;
+        ASSERT_EQ(paths.vertices()[i].y, kept[i].y) << i;
+    }
 }
 
 // A spray of short dashes, as migration makes of a noisy horizon, renders

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 #include "app/record_calls.h"
 #include "app/record_loop.h"
@@ -178,6 +179,17 @@ listing_text listing_of(const std::string& path, representations shown) {
     show(shown);
     output_file = 1;
     listing_text text;
+    // Room for the whole listing at once, which is about the file's size for
+    // each representation listed: growing it by doubling copies it over and
+    // over (bench/python_listing.py).
+    struct stat info;
+    if (fstat(fileno(f1), &info) == 0 && info.st_size > 0) {
+        const size_t shown_count = shown.depth + shown.migrated + shown.time;
+        try {
+            text.bytes.resize(static_cast<size_t>(info.st_size) * shown_count + (1 << 16));
+        } catch (const std::bad_alloc&) {
+        }
+    }
     listing_into = &text;
     segment_into = no_segment;
     // The program's own scanner and conversion; the records read one by one.

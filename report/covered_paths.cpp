@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "report/coverage.h"
@@ -28,8 +29,8 @@ constexpr double most_cells = 1 << 29;
 // What a path's cells are, by its place in a chunk.
 struct path_cells {
     uint32_t touched = 0, inside = 0, end = 0;  // where its runs begin and end in the runs
-    bool looked_up = false;                     // short, and its stroke all within the grid
-    bool marked = false;                        // short
+    bool looked_up = false;                     // its stroke all within the grid
+    bool covered = false;                       // already by the paths of the chunks before
 };
 
 // A part of a chunk, worked out by one thread into runs of its own.
@@ -44,7 +45,8 @@ struct chunk_work {
     const path_store& paths;
     const coverage_grid& grid;
     double inner, radius;
-    std::vector<path_cells> cells;  // by path, less the chunk's first
+    std::vector<uint32_t> order;    // the short paths, in the order they are taken
+    std::vector<path_cells> cells;  // by place in order, less the chunk's first
     size_t chunk_first = 0;
     std::vector<chunk_part> parts;
     std::atomic<size_t> next{0};
@@ -54,18 +56,25 @@ void work_out(chunk_work& w, chunk_part& part) {
     part.runs.clear();
     const std::vector<page_point>& v = w.paths.vertices();
     const std::vector<size_t>& starts = w.paths.starts();
-    for (size_t p = part.first; p < part.last; ++p) {
+    for (size_t q = part.first; q < part.last; ++q) {
+        const size_t p = w.order[q];
         const size_t start = starts[p];
         const size_t end = p + 1 < starts.size() ? starts[p + 1] : v.size();
-        path_cells& c = w.cells[p - w.chunk_first];
+        path_cells& c = w.cells[q - w.chunk_first];
         c = {};
-        if (end - start > short_path) continue;
         const page_point* points = v.data() + start;
-        c.marked = true;
         c.touched = static_cast<uint32_t>(part.runs.size());
         c.looked_up = w.grid.touched(points, end - start, 2 * w.inner, part.runs);
         if (!c.looked_up) part.runs.resize(c.touched);
         c.inside = static_cast<uint32_t>(part.runs.size());
+        // Ink only grows: a path under the ink of the chunks before is under
+        // it at its turn too, and that is found here, on the threads, where
+        // nothing marks the grid meanwhile.
+        if (c.looked_up && w.grid.all_set(part.runs.data() + c.touched, c.inside - c.touched)) {
+            c.covered = true;
+            c.end = c.inside;
+            continue;
+        }
         w.grid.inside(points, end - start, w.radius, part.runs);
         c.end = static_cast<uint32_t>(part.runs.size());
     }
@@ -76,6 +85,34 @@ void take_parts(chunk_work& w) {
     std::feholdexcept(&saved);
     for (size_t i; (i = w.next.fetch_add(1)) < w.parts.size();) work_out(w, w.parts[i]);
     std::fesetenv(&saved);
+}
+
+// The short paths, longest first, by classes of lengths 0.1 pt wide and in
+// their order within a class, which keeps neighbours in the file near in
+// the grid too.
+std::vector<uint32_t> short_paths_longest_first(const path_store& paths) {
+    const std::vector<page_point>& v = paths.vertices();
+    const std::vector<size_t>& starts = paths.starts();
+    constexpr int classes = 1024;
+    std::vector<uint16_t> class_of(starts.size(), classes);
+    std::vector<uint32_t> counts(classes + 1, 0);
+    for (size_t p = 0; p < starts.size(); ++p) {
+        const size_t end = p + 1 < starts.size() ? starts[p + 1] : v.size();
+        if (end - starts[p] > short_path) continue;
+        double length = 0;
+        for (size_t i = starts[p] + 1; i < end; ++i)
+            length += std::hypot(v[i].x - v[i - 1].x, v[i].y - v[i - 1].y);
+        // Longest first: the class of the longest is 0.
+        class_of[p] =
+            static_cast<uint16_t>(classes - 1 - std::min(classes - 1.0, std::floor(length / 0.1)));
+        ++counts[class_of[p]];
+    }
+    uint32_t at = 0;
+    for (int c = 0; c < classes; ++c) at += std::exchange(counts[c], at);
+    std::vector<uint32_t> order(at);
+    for (size_t p = 0; p < starts.size(); ++p)
+        if (class_of[p] < classes) order[counts[class_of[p]]++] = static_cast<uint32_t>(p);
+    return order;
 }
 
 }  // namespace
@@ -91,10 +128,12 @@ void leave_out_covered(path_store& paths, const coverage_rule& rule) {
         chunk_work w(paths, grid, std::max(radius - rule.tolerance, radius / 2), radius);
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
         w.parts.resize(4 * threads);
-        w.cells.resize(std::min(count, chunk_paths));
+        w.order = short_paths_longest_first(paths);
+        const size_t taken = w.order.size();
+        w.cells.resize(std::min(taken, chunk_paths));
         std::vector<char> left_out(count, 0);
-        for (size_t first = 0; first < count; first += chunk_paths) {
-            const size_t last = std::min(count, first + chunk_paths);
+        for (size_t first = 0; first < taken; first += chunk_paths) {
+            const size_t last = std::min(taken, first + chunk_paths);
             w.chunk_first = first;
             for (size_t i = 0; i < w.parts.size(); ++i) {
                 w.parts[i].first = first + (last - first) * i / w.parts.size();
@@ -109,15 +148,15 @@ void leave_out_covered(path_store& paths, const coverage_rule& rule) {
             }
             take_parts(w);  // the calling thread takes parts too, and all of them alone
             for (std::thread& t : helpers) t.join();
-            // In the paths' order: a path is looked up in the ink of those
-            // kept before it, and its own ink marked if it is kept.
+            // In order: a path is looked up in the ink of those kept before
+            // it, and its own ink marked if it is kept.
             for (const chunk_part& part : w.parts) {
-                for (size_t p = part.first; p < part.last; ++p) {
-                    const path_cells& c = w.cells[p - first];
-                    if (!c.marked) continue;
+                for (size_t q = part.first; q < part.last; ++q) {
+                    const path_cells& c = w.cells[q - first];
                     const cell_run* runs = part.runs.data();
-                    if (c.looked_up && grid.all_set(runs + c.touched, c.inside - c.touched)) {
-                        left_out[p] = 1;
+                    if (c.covered ||
+                        (c.looked_up && grid.all_set(runs + c.touched, c.inside - c.touched))) {
+                        left_out[w.order[q]] = 1;
                         continue;
                     }
                     grid.set(runs + c.inside, c.end - c.inside);

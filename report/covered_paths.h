@@ -12,12 +12,17 @@ struct coverage_rule {
     double cell;                      // the side of a coverage cell
 };
 
-// Leaves out of paths, taken in their order, each short path every point of
-// whose ink lies within the tolerance of the ink of the paths kept before it:
-// its stroke less the tolerance lies in cells wholly under that ink. The
-// cells of each path are worked out on several threads, a chunk of paths at
-// a time, and looked up and marked in order on the calling thread, so the
-// paths left out are those of a pass on one thread. Nothing is left out
-// where the grid would take more memory than a figure should (a page of
-// many square metres) or than there is.
+// Leaves out of paths each short path every point of whose ink lies within
+// the tolerance of the ink of the paths kept before it: its stroke less the
+// tolerance lies in cells wholly under that ink. Strokes of one colour look
+// the same drawn in any order, so the short paths are taken longest first,
+// by classes of lengths 0.1 pt wide and in their order within a class: a long
+// dash then covers the short ones under it, where in file order each short
+// one, come first, would have kept it (the migrated spray of two million
+// points of bench/make_horizons: 3.3 MB of PDF in file order, 1.0 MB longest
+// first). The cells of each path are worked out on several
+// threads, a chunk of paths at a time, and looked up and marked in turn on
+// the calling thread, so the paths left out do not depend on the threads.
+// Nothing is left out where the grid would take more memory than a figure
+// should (a page of many square metres) or than there is.
 void leave_out_covered(path_store& paths, const coverage_rule& rule);

@@ -75,9 +75,9 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
 }
 
 // The paths left out after all are in, their cells worked out on threads a
-// chunk at a time, are those that a lookup of each in turn leaves out, over
-// several chunks and with long paths among the short.
-TEST(report_coverage, paths_left_out_are_those_of_a_pass_in_order) {
+// chunk at a time, are those that a lookup of each in turn, longest first,
+// leaves out, over several chunks and with long paths among the short.
+TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0, 0.8);
     path_store paths(0);
@@ -103,15 +103,30 @@ TEST(report_coverage, paths_left_out_are_those_of_a_pass_in_order) {
                               .line_width = width,
                               .tolerance = tolerance,
                               .cell = 0.05});
+    std::vector<size_t> order;
+    std::vector<double> lengths(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        for (size_t k = 1; k < all[i].size(); ++k)
+            lengths[i] += std::hypot(all[i][k].x - all[i][k - 1].x, all[i][k].y - all[i][k - 1].y);
+        if (all[i].size() <= 8) order.push_back(i);
+    }
+    // Longest first, by classes 0.1 pt wide, in their order within a class.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::floor(lengths[a] / 0.1) > std::floor(lengths[b] / 0.1);
+    });
     coverage_grid grid(-1, -1, 22, 22, 0.05);
+    std::vector<bool> left_out(all.size());
+    for (const size_t i : order) {
+        if (grid.covers(all[i].data(), all[i].size(), width - 2 * tolerance))
+            left_out[i] = true;
+        else
+            grid.mark(all[i].data(), all[i].size(), width / 2);
+    }
     std::vector<page_point> kept;
     size_t kept_paths = 0;
-    for (const auto& path : all) {
-        if (path.size() <= 8) {
-            if (grid.covers(path.data(), path.size(), width - 2 * tolerance)) continue;
-            grid.mark(path.data(), path.size(), width / 2);
-        }
-        kept.insert(kept.end(), path.begin(), path.end());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (left_out[i]) continue;
+        kept.insert(kept.end(), all[i].begin(), all[i].end());
         ++kept_paths;
     }
     ASSERT_LT(kept_paths, all.size() * 9 / 10);  // many are left out

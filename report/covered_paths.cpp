@@ -1,5 +1,7 @@
 #include "report/covered_paths.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -80,6 +82,14 @@ void work_out(chunk_work& w, chunk_part& part) {
     }
 }
 
+// The processors this process may run on (fewer than the machine's under
+// taskset or a container's share).
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 void take_parts(chunk_work& w) {
     std::fenv_t saved;
     std::feholdexcept(&saved);
@@ -126,7 +136,7 @@ void leave_out_covered(path_store& paths, const coverage_rule& rule) {
         const double radius = rule.line_width / 2;
         // A thin line keeps half its width to be looked up.
         chunk_work w(paths, grid, std::max(radius - rule.tolerance, radius / 2), radius);
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+        const unsigned threads = std::clamp(usable_processors(), 1u, 16u);
         w.parts.resize(4 * threads);
         w.order = short_paths_longest_first(paths);
         const size_t taken = w.order.size();

@@ -37,7 +37,7 @@ struct path_cells {
 
 // A part of a chunk, worked out by one thread into runs of its own.
 struct chunk_part {
-    size_t first = 0, last = 0;  // paths
+    size_t first = 0, last = 0;  // places in the order
     std::vector<cell_run> runs;
 };
 

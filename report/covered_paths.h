@@ -20,9 +20,9 @@ struct coverage_rule {
 // dash then covers the short ones under it, where in file order each short
 // one, come first, would have kept it (the migrated spray of two million
 // points of bench/make_horizons: 3.3 MB of PDF in file order, 1.0 MB longest
-// first). The cells of each path are worked out on several
-// threads, a chunk of paths at a time, and looked up and marked in turn on
-// the calling thread, so the paths left out do not depend on the threads.
+// first). The cells of each path are worked out on several threads, a chunk
+// of paths at a time, and looked up and marked in turn on the calling
+// thread, so the paths left out do not depend on the threads.
 // Nothing is left out where the grid would take more memory than a figure
 // should (a page of many square metres) or than there is.
 void leave_out_covered(path_store& paths, const coverage_rule& rule);

@@ -24,6 +24,16 @@ static_assert([] {
 
 // The plain count, byte by byte; also where the bytes are too few for a
 // stride of sixteen.
+// The counts of a block's first byte: a token starts there unless one runs
+// on from the block before.
+scan_counts first_byte_counts(unsigned char first, bool after_token) {
+    scan_counts counts;
+    counts.tokens = !separates(first) && !after_token;
+    counts.lines = first == '\n';
+    counts.ctrl_z = first == 26;
+    return counts;
+}
+
 void count_bytes(const unsigned char* bytes, size_t from, size_t to, scan_counts& counts) {
     for (size_t i = from; i < to; ++i) {
         counts.tokens += !separates(bytes[i]) && separates(bytes[i - 1]);
@@ -59,12 +69,9 @@ const char* value_at(const char* p, const char* end, float* value) {
 }  // namespace
 
 scan_counts scan_count(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
+    if (size == 0) return {};
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
+    scan_counts counts = first_byte_counts(bytes[0], after_token);
     size_t i = 1;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the counting pass over every block of a large
@@ -106,12 +113,9 @@ scan_counts scan_count(const char* p, size_t size, bool after_token) {
 }
 
 scan_counts scan_count_plain(const char* p, size_t size, bool after_token) {
-    scan_counts counts;
-    if (size == 0) return counts;
+    if (size == 0) return {};
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    counts.tokens = !separates(bytes[0]) && !after_token;
-    counts.lines = bytes[0] == '\n';
-    counts.ctrl_z = bytes[0] == 26;
+    scan_counts counts = first_byte_counts(bytes[0], after_token);
     count_bytes(bytes, 1, size, counts);
     return counts;
 }

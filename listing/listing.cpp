@@ -101,28 +101,28 @@ static void add_text(const char* text) {
     add_line(start + length);
 }
 
+// Hands size bytes of whole lines to the file, and with push set on to the
+// system too, for a message that follows them. A signal handler on another
+// thread takes listing_fd first, then waits while a write is under way: the
+// bytes are written whole or not at all.
+static void hand_over(const char* bytes, size_t size, long lines, bool push) {
+    signals_held held;
+    if (listing_fd.load() < 0) return;
+    if (size != 0 && std::fwrite(bytes, 1, size, f2) != size) note_failure();
+    if (push && std::fflush(f2) != 0) note_failure();
+    flushed_lines += lines;
+    listed_lines += lines;
+}
+
 void listing_write(const listing_text& text) {
     flush_pending();
-    if (text.size == 0) return;
-    signals_held held;
-    // A signal handler on another thread takes listing_fd first, then waits
-    // while a write is under way: this block is written whole or not at all.
-    if (listing_fd.load() < 0) return;
-    if (std::fwrite(text.bytes.data(), 1, text.size, f2) != text.size) note_failure();
-    flushed_lines += text.lines;
-    listed_lines += text.lines;
+    if (text.size != 0) hand_over(text.bytes.data(), text.size, text.lines, false);
 }
 
 void listing_write_part(const listing_text& text, size_t from, size_t to) {
     flush_pending();
-    signals_held held;
-    if (listing_fd.load() < 0) return;
     const char* part = text.bytes.data() + from;
-    if (to > from && std::fwrite(part, 1, to - from, f2) != to - from) note_failure();
-    if (std::fflush(f2) != 0) note_failure();
-    const long lines = std::count(part, text.bytes.data() + to, '\n');
-    flushed_lines += lines;
-    listed_lines += lines;
+    hand_over(part, to - from, std::count(part, text.bytes.data() + to, '\n'), true);
 }
 
 static bool same_file(int fd, FILE* other) {

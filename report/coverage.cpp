@@ -95,7 +95,7 @@ void coverage_grid::set(const cell_run* runs, size_t count) {
 
 bool coverage_grid::touched(const page_point* points, size_t count, double width,
                             std::vector<cell_run>& runs) const {
-    if (bits.empty() || count == 0) return false;
+    if (count == 0) return false;
     const double radius = width / 2;
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
@@ -132,7 +132,7 @@ bool coverage_grid::touched(const page_point* points, size_t count, double width
 
 void coverage_grid::inside(const page_point* points, size_t count, double radius,
                            std::vector<cell_run>& runs) const {
-    if (bits.empty() || count == 0 || radius <= 0) return;
+    if (count == 0 || radius <= 0) return;
     const size_t segments = count == 1 ? 1 : count - 1;
     for (size_t k = 0; k < segments; ++k) {
         const page_point a = points[k], b = points[count == 1 ? k : k + 1];

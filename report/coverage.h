@@ -15,7 +15,6 @@ struct cell_run {
 
 class coverage_grid {
    public:
-    coverage_grid() = default;
     // A grid of square cells of side cell over the rectangle; ink outside it
     // never counts as covered.
     coverage_grid(double left, double top, double width, double height, double cell);

@@ -152,7 +152,6 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     }
     const double dx = b.x - a.x, dy = b.y - a.y;
     if (!meets || !paths.is_open() || t0 > 0) {
-        paths.end();
         paths.start(t0 > 0 ? page_point{a.x + t0 * dx, a.y + t0 * dy} : a);
     }
     paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);

@@ -16,14 +16,8 @@
 
 namespace {
 
-const std::string usage =
-    "\tmust use -u, -m, -o, or -t for sommand line switches\n"
-    "\n -t = plot unmigrated data, time vertical axis"
-    "\n -u = plot unmigrated data, depth vertical axis"
-    "\n -m = plot migrated data, depth vertical axis"
-    "\n -o = print migrated/unmigrated data to output file"
-    "\n\n";
-const std::string prompt = "\n\n\tEnter name of output file...\n";
+const std::string& usage = usage_text;
+const std::string& prompt = listing_prompt;
 const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/two_horizons.hor";
 
 struct command_case {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string prompt = "\n\n\tEnter name of output file...\n";
+const std::string& prompt = listing_prompt;
 
 // Points of one horizon, "0 x t" records, with their lines in a time listing.
 struct horizon_data {

@@ -35,6 +35,17 @@ struct run_options {
 
 run_result run_hzplot(const std::vector<std::string>& args, const run_options& options = {});
 
+// The program's own texts that the tests expect: the usage text on the error
+// stream, and the prompt for the listing's name.
+inline const std::string usage_text =
+    "\tmust use -u, -m, -o, or -t for sommand line switches\n"
+    "\n -t = plot unmigrated data, time vertical axis"
+    "\n -u = plot unmigrated data, depth vertical axis"
+    "\n -m = plot migrated data, depth vertical axis"
+    "\n -o = print migrated/unmigrated data to output file"
+    "\n\n";
+inline const std::string listing_prompt = "\n\n\tEnter name of output file...\n";
+
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
 

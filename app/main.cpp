@@ -21,6 +21,7 @@
 #include "app/pipeline.h"
 #include "app/record_loop.h"
 #include "app/report_run.h"
+#include "app/run_sink.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
 #include "core/exit_status.h"
@@ -263,7 +264,11 @@ static int finish(int status, bool wait) {
 // Reads, converts, draws and lists the horizons, labels the plot and finishes.
 static int plot_horizons(const char* horizon_file, bool wait) {
     float v_zero = 0, k = 0;
-    horizons_read read = read_horizons(&v_zero, &k);
+    horizons_read read;
+    {
+        sink_scope outputs(run_sink(figure_takes_segments()));
+        read = read_horizons(&v_zero, &k);
+    }
     int status = read.outcome.ok() ? status_done : failed(named(read.outcome));
     if (!read.header_read) {
         closegraph();

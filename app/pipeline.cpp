@@ -34,11 +34,15 @@
 #include <vector>
 
 #include "app/block_scan.h"
+#include "app/records.h"
+#include "app/report_run.h"
 #include "app/scanner.h"
+#include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "display/colours.h"
 #include "display/plot.h"
 #include "gfx/graphics.h"
+#include "listing/listing.h"
 
 pipeline_options pipeline_settings;
 
@@ -107,6 +111,12 @@ struct kept_range_error {
     const char* function_name;
 };
 
+// A segment converted for the report figure, handed to it in its turn.
+struct kept_segment {
+    representation which;
+    double x1, v1, x2, v2;
+};
+
 // One block in flight.
 struct slot {
     int64_t done_for = -1;         // the block whose results these are, once done
@@ -126,6 +136,7 @@ struct slot {
     listing_text text;
     line_list lines;
     std::vector<kept_range_error> range_errors;  // in the order they came
+    std::vector<kept_segment> figure_segments;   // for the report figure, when it takes them
 };
 
 // The state shared by the threads, guarded by lock.
@@ -137,6 +148,7 @@ struct pipeline {
     size_t block_size = 0;
     float v_zero = 0, k = 0;
     bool direct = false;  // the threads draw their lines themselves (line_list::direct)
+    bool figure = false;  // the report figure takes the segments
 
     std::mutex lock;
     std::condition_variable slot_freed;  // consumed grew, or stopping
@@ -350,28 +362,45 @@ records_end record_start(const slot& s, size_t n) {
     }
 }
 
-// The slot's first count records converted from the state at the block's
-// start, into the slot's listing text and lines, with the range errors kept
-// to be said in their turn; returns the record at which a floating-point stop
-// came, or count. Memory or listing room that cannot be had makes the block
-// unusual.
-thread_local slot* converting = nullptr;  // the slot this thread converts into
-
-void keep_range_error(const char* function_name) {
-    converting->range_errors.push_back({converting->text.size, function_name});
+// What a thread converting ahead makes, kept in the slot of its block: the
+// listing's lines, the plot's lines, the report figure's segments and the
+// range errors, each handed on in its turn.
+void keep_segment(void* context, representation which, double xs, double vs, double xe, double ve,
+                  bool list_start) {
+    slot& s = *static_cast<slot*>(context);
+    if (output_file) {
+        if (list_start) listing_point(s.text, xs, vs);
+        listing_point(s.text, xe, ve);
+    }
+    if (run->figure) [[unlikely]]
+        s.figure_segments.push_back({which, xs, vs, xe, ve});
+    plot(s.lines, xs, vs, xe, ve, colour_of(which));
 }
 
+void keep_separator(void* context) {
+    if (output_file) listing_separator(static_cast<slot*>(context)->text);
+}
+
+void keep_nothing(void*) {}
+
+void keep_range_error(void* context, const char* function_name) {
+    slot& s = *static_cast<slot*>(context);
+    s.range_errors.push_back({s.text.size, function_name});
+}
+
+// The slot's first count records converted from the state at the block's
+// start, into the slot, with the range errors kept to be said in their
+// turn; returns the record at which a floating-point stop came, or count.
+// Memory or listing room that cannot be had makes the block unusual.
 size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     s.range_errors.clear();
-    converting = &s;
-    fp_keep_range_error = keep_range_error;
+    s.figure_segments.clear();
     s.text.size = 0;
     s.text.lines = 0;
     s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
     s.lines.clear();
     s.lines.direct = run->direct;
-    listing_into = &s.text;
-    plot_into = &s.lines;
+    const sink_scope into_slot({&s, keep_segment, keep_separator, keep_nothing, keep_range_error});
     output_flag = at_start.output_flag;
     record_state state = at_start.state;
     fp_ahead = true;
@@ -390,10 +419,6 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     }
     fp_ahead = false;
     fp_begin();
-    fp_keep_range_error = nullptr;
-    converting = nullptr;
-    listing_into = nullptr;
-    plot_into = nullptr;
     return i;
 }
 
@@ -650,8 +675,9 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boun
             for (const kept_range_error& e : slot_of(b).range_errors)
                 fp_say_range_error(e.function_name);
         }
+        for (const kept_segment& k : slot_of(b).figure_segments)
+            figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
         const line_list& lines = slot_of(b).lines;
-        watch_lines(lines);
         if (!run->direct) {
             draw_lines(lines);
         } else if (lines.colour >= 0) {
@@ -704,6 +730,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.in_flight = blocks_per_thread * p.threads + 2;
     shared.v_zero = v_zero;
     shared.k = k;
+    shared.figure = figure_takes_segments();
     try {
         shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
         shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));

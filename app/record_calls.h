@@ -28,8 +28,8 @@ struct record_calls {
     void (*ray_start)();
     void (*ray)(float x1, float t1, float x2, float t2, float v_zero, float k);
     void (*pipeline_records)(record_state& state, float v_zero, float k);
-    void (*listing_separator)();
-    void (*listing_end)();
+    void (*horizon_start)();  // a start record
+    void (*records_end)();    // the end record, or the end of what could be read
     // Null: the program's own scanner, called directly, so that its record
     // path stays inlined into the loop. Looked at once per run.
     const scan_calls* scanner;

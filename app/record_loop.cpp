@@ -8,14 +8,16 @@
 #include "app/pipeline.h"
 #include "app/record_calls.h"
 #include "app/records.h"
+#include "app/report_run.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
+#include "convert/segment_sink.h"
 #include "core/run_state.h"
 #include "display/screen.h"
-#include "listing/listing.h"
 
 static constexpr record_calls program_calls = {
-    set_screen, ray_start, ray, pipeline_records, listing_separator, listing_end, nullptr};
+    set_screen, ray_start, ray, pipeline_records, conversion_horizon_start, conversion_records_end,
+    nullptr};
 
 record_calls record_calls_now = program_calls;
 
@@ -143,12 +145,13 @@ static result read_header(float* v_zero, float* k) {
     if (!r.ok()) return r;
 
     record_calls_now.set_screen(top_left, z_max, x_max, t_max);
+    figure_extents(top_left, z_max, x_max, t_max);
     return success();
 }
 
 // The end line of the listing, after the last record read.
 [[gnu::noinline]] static horizons_read end_of_records(result outcome) {
-    if (output_file) record_calls_now.listing_end();
+    record_calls_now.records_end();
     return {outcome, true};
 }
 

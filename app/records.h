@@ -7,7 +7,6 @@
 #include "app/record_calls.h"
 #include "convert/ray.h"
 #include "core/run_state.h"
-#include "listing/listing.h"
 
 constexpr int32_t HORIZON_START = 1;
 constexpr int32_t HORIZON_POINT = 0;
@@ -26,7 +25,7 @@ inline void take_record(record_state& state, int32_t code, float x, float t, flo
                         float k) {
     if (code == HORIZON_START) {
         state.start_flag = 1;
-        if (output_file) record_calls_now.listing_separator();
+        record_calls_now.horizon_start();
     } else if (code == HORIZON_POINT) {
         if (state.start_flag) {
             state.start_flag = 0;

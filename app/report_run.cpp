@@ -8,8 +8,6 @@
 #include <string>
 
 #include "core/run_state.h"
-#include "display/colours.h"
-#include "display/plot.h"
 #include "gfx/device.h"
 #include "gfx/graphics.h"
 #include "report/report.h"
@@ -20,6 +18,7 @@ namespace {
 // watcher's calls.
 struct report_run {
     bool chosen = false;  // HZPLOT_FIGURE=report
+    bool takes = false;   // chosen, with a file to write: segments are passed on
     report_settings settings;
     report_format format = report_format::pdf;
     std::string path;                       // where the figure goes
@@ -97,33 +96,6 @@ result read_report_device(const char* horizon_file, const char* device_name) {
     return success();
 }
 
-void screen_set(double top_left, double z_max, double x_max, double t_max) {
-    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
-                             {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
-}
-
-// The ray hands over a segment's migrated depth before its unmigrated one:
-// each unmigrated segment is paired with the migrated one just before it.
-void segment_plotted(double x1, double v1, double x2, double v2, int16_t colour) {
-    if (colour == migrated_colour) {
-        report_segment(representation::migrated, x1, v1, x2, v2);
-        if (run.settings.shifts && unmig) {
-            run.migrated_kept = true;
-            run.migrated_x = x1 / 2 + x2 / 2;  // halves first: no sum can overflow
-            run.migrated_z = v1 / 2 + v2 / 2;
-        }
-    } else if (colour == depth_colour) {
-        report_segment(representation::unmigrated, x1, v1, x2, v2);
-        if (run.migrated_kept)
-            report_shift(x1 / 2 + x2 / 2, v1 / 2 + v2 / 2, run.migrated_x, run.migrated_z);
-        run.migrated_kept = false;
-    } else {
-        report_segment(representation::time, x1, v1, x2, v2);
-    }
-}
-
-constexpr plot_watcher report_watcher = {screen_set, segment_plotted};
-
 }  // namespace
 
 result figure_setting_rule(figure_setting which, const char* value) {
@@ -175,8 +147,33 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
     run.settings = settings;
     if (run.path.empty()) return success();
     graph_draw_in_memory_for(run.path.c_str());
-    plot_watch = &report_watcher;
+    run.takes = true;
     return success();
+}
+
+bool figure_takes_segments() { return run.takes; }
+
+void figure_extents(double top_left, double z_max, double x_max, double t_max) {
+    if (!run.takes) return;
+    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
+                             {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
+}
+
+// The conversion hands over a segment's migrated depth before its unmigrated
+// one: each unmigrated segment is paired with the migrated one just before it.
+void figure_segment(representation which, double x1, double v1, double x2, double v2) {
+    report_segment(which, x1, v1, x2, v2);
+    if (which == representation::migrated) {
+        if (run.settings.shifts && unmig) {
+            run.migrated_kept = true;
+            run.migrated_x = x1 / 2 + x2 / 2;  // halves first: no sum can overflow
+            run.migrated_z = v1 / 2 + v2 / 2;
+        }
+    } else if (which == representation::unmigrated) {
+        if (run.migrated_kept)
+            report_shift(x1 / 2 + x2 / 2, v1 / 2 + v2 / 2, run.migrated_x, run.migrated_z);
+        run.migrated_kept = false;
+    }
 }
 
 void figure_caption(const char* horizon_file, double v_zero, double k) {

@@ -5,6 +5,7 @@
 // figure (the default) nothing here changes the run.
 #pragma once
 
+#include "core/representation.h"
 #include "core/result.h"
 
 // The figure's settings that the command line can give in place of their
@@ -27,9 +28,19 @@ void figure_set_setting(figure_setting which, const char* value);
 // image is; the path of pdf:PATH ...; for pdf:- ... standard output. A
 // failure names the variable, the device as device_name does (its option as
 // written when it was given, else "HZPLOT_DEVICE"). With the report
-// figure chosen, the screen figure is drawn in memory and what is plotted
-// is passed on, in file order on whatever threads read the records.
+// figure chosen, the screen figure is drawn in memory and the run passes
+// what it converts on to figure_segment.
 result read_figure_settings(const char* horizon_file, const char* device_name);
+
+// True when the report figure is chosen and has a file to go to: the
+// extents and the segments are then to be passed on, in file order.
+bool figure_takes_segments();
+
+// The extents of the file's extents line, which lay out the figure's page.
+void figure_extents(double top_left, double z_max, double x_max, double t_max);
+
+// A converted segment for the figure.
+void figure_segment(representation which, double x1, double v1, double x2, double v2);
 
 // The caption's details, once the velocity line has been read.
 void figure_caption(const char* horizon_file, double v_zero, double k);

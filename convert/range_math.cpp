@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 
 thread_local bool range_overflowed = false;
@@ -13,7 +14,7 @@ thread_local bool range_overflowed = false;
 constexpr double near_range_limit = 709.0;
 
 static double report(const char* name, double replacement) {
-    fp_range_error(name);
+    conversion_range_error(name);
     range_overflowed = true;
     return replacement;
 }

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "convert/range_math.h"
+#include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
-#include "display/colours.h"
-#include "display/plot.h"
-#include "listing/listing.h"
 
 thread_local double ktb2;
 thread_local double kte2;
 thread_local double v_k;
-thread_local void (*segment_into)(double, double, double, double, int16_t) = nullptr;
 
 using ld = long double;
 
@@ -74,7 +71,7 @@ pick_functions& pick(double exponent) {
         known = true;
     } else if (overflowed) {
         fp_check();
-        fp_range_error(name);
+        conversion_range_error(name);
     }
     return value;
 }
@@ -128,17 +125,9 @@ double vertical_depth(pick_functions& p) {
     if (fp_raised(a, b, c, d) != 0) fp_stop_raised();
 }
 
-[[gnu::always_inline]] inline void hand_over(double xs, double vs, double xe, double ve,
-                                             int16_t colour) {
-    if (output_file) {
-        if (output_flag) listing_point(xs, vs);
-        listing_point(xe, ve);
-    }
-    if (segment_into != nullptr) [[unlikely]] {
-        segment_into(xs, vs, xe, ve, colour);
-        return;
-    }
-    plot(xs, vs, xe, ve, colour);
+[[gnu::always_inline]] inline void hand_over(representation which, double xs, double vs, double xe,
+                                             double ve) {
+    segments_to.segment(segments_to.context, which, xs, vs, xe, ve, output_flag != 0);
 }
 
 }  // namespace
@@ -163,7 +152,8 @@ void ray_start() {
     v_k = quotient;
 
     if (!mig && !unmig && tim) {
-        hand_over(x1, t1, x2, t2, time_colour);  // the picks themselves: no arithmetic to check
+        hand_over(representation::time, x1, t1, x2,
+                  t2);  // the picks themselves: no arithmetic to check
         return;
     }
     pick_functions& start = pick(ktb2);
@@ -198,13 +188,13 @@ void ray_start() {
         double xs = x1 - static_cast<ld>(ds);
         double xe = x2 - static_cast<ld>(de);
         check_segment(xs, zs, xe, ze);
-        hand_over(xs, zs, xe, ze, migrated_colour);
+        hand_over(representation::migrated, xs, zs, xe, ze);
     }
     if (unmig) {
         double zs = vertical_depth(start);
         double ze = vertical_depth(end);
         check_segment(zs, ze);
-        hand_over(x1, zs, x2, ze, depth_colour);
+        hand_over(representation::unmigrated, x1, zs, x2, ze);
     }
-    if (tim) hand_over(x1, t1, x2, t2, time_colour);
+    if (tim) hand_over(representation::time, x1, t1, x2, t2);
 }

@@ -2,7 +2,7 @@
 // segment drawn and listed for each representation the command line selected:
 // migrated along the circular rays of the linear velocity law
 // v = v_zero + k z, depth along vertical rays, and time as picked, in that
-// order, each in its colour (display/colours.h).
+// order, each handed to this thread's sink (convert/segment_sink.h).
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,5 @@ extern thread_local double
 // thread: called when a run starts reading its horizon file, whose velocity
 // line may differ from the last run's.
 void ray_start();
-
-// Where this thread's converted segments go in place of the plot, for a
-// library caller that wants their numbers rather than their pixels; null: to
-// the plot. The listing gets them either way.
-extern thread_local void (*segment_into)(double xs, double vs, double xe, double ve,
-                                         int16_t colour);
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k);

@@ -20,20 +20,14 @@ thread_local const char* fp_stop_what = nullptr;
 
 void fp_stop_domain() { fp_stop("Domain"); }
 
-thread_local void (*fp_keep_range_error)(const char* function_name) = nullptr;
-
 void fp_say_range_error(const char* function_name) {
     std::fprintf(stderr, "%s: OVERFLOW error\n", function_name);
 }
 
 void fp_range_error(const char* function_name) {
-    if (fp_keep_range_error != nullptr) {
-        fp_keep_range_error(function_name);
-    } else {
-        if (fp_ahead) throw fp_ahead_event{};
-        (void)flush_output();  // a failed write is reported when the listing closes
-        fp_say_range_error(function_name);
-    }
+    if (fp_ahead) throw fp_ahead_event{};
+    (void)flush_output();  // a failed write is reported when the listing closes
+    fp_say_range_error(function_name);
     std::feclearexcept(FE_OVERFLOW);
 }
 

@@ -65,11 +65,6 @@ void fp_range_error(const char* function_name);
 // that converted ahead, said in its turn.
 void fp_say_range_error(const char* function_name);
 
-// On a thread that converts ahead: where set, fp_range_error hands the range
-// error to it, to be said in its turn among the lines listed before and
-// after it, and the conversion carries on as on the run's own path.
-extern thread_local void (*fp_keep_range_error)(const char* function_name);
-
 // Ends the run with "Floating point error: WHAT.", status_failed, after
 // flush_output(), so that every listing line written before the stop is kept.
 [[noreturn]] void fp_stop(const char* what);
@@ -79,8 +74,8 @@ extern thread_local void (*fp_keep_range_error)(const char* function_name);
 extern thread_local const char* fp_stop_what;
 
 // On a thread that converts ahead of the run, where nothing may be said or
-// ended: a stop there, or a range error that fp_keep_range_error does not
-// keep, throws fp_ahead_event instead, and the
+// ended: a stop there, or a range error said there, throws fp_ahead_event
+// instead, and the
 // work in hand is done again on the run's own path, which says it. That is
 // no failure of the run, only a block left to the reading one by one.
 extern thread_local bool fp_ahead;

@@ -106,9 +106,6 @@ struct end_pixel {
 
 static thread_local end_pixel last_ends[2][16];  // [time scale or not][colour]
 
-thread_local line_list* plot_into = nullptr;
-const plot_watcher* plot_watch = nullptr;
-
 // Escape words of a line_list: a word of both columns is never all ones,
 // since a column is below 2^15.
 constexpr uint32_t escape = 0xFFFFFFFF;
@@ -173,7 +170,9 @@ void draw_lines(const line_list& list) {
     }
 }
 
-static void draw(double x1, double v1, double x2, double v2, double vertical_scale,
+// Maps the segment to pixels and draws it, or keeps its line in list where
+// one is given.
+static void draw(line_list* list, double x1, double v1, double x2, double v2, double vertical_scale,
                  end_pixel& last_end, int16_t colour) {
     const bool moderate_x = std::fabs(top_left) < moderate && std::fabs(xscale) < moderate;
     const bool moderate_v = std::fabs(vertical_scale) < moderate;
@@ -190,8 +189,8 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
     int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale, moderate_v));
     last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
-    if (plot_into != nullptr) {
-        keep_line(*plot_into, colour, px1, py1, px2, py2);
+    if (list != nullptr) {
+        keep_line(*list, colour, px1, py1, px2, py2);
         return;
     }
     moveto(px1, py1);
@@ -199,20 +198,13 @@ static void draw(double x1, double v1, double x2, double v2, double vertical_sca
     moveto(px2, py2);
 }
 
-void watch_lines(const line_list& list) {
-    if (plot_watch == nullptr) return;
-    for (const watched_segment& s : list.watched)
-        plot_watch->segment(s.x1, s.v1, s.x2, s.v2, s.colour);
+void plot(double x1, double v1, double x2, double v2, int16_t colour) {
+    setcolor(colour);
+    if (mig || unmig) draw(nullptr, x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
+    if (tim) draw(nullptr, x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);
 }
 
-void plot(double x1, double v1, double x2, double v2, int16_t colour) {
-    if (plot_watch != nullptr) [[unlikely]] {
-        if (plot_into != nullptr)
-            plot_into->watched.push_back({x1, v1, x2, v2, colour});
-        else
-            plot_watch->segment(x1, v1, x2, v2, colour);
-    }
-    if (plot_into == nullptr) setcolor(colour);
-    if (mig || unmig) draw(x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
-    if (tim) draw(x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);
+void plot(line_list& list, double x1, double v1, double x2, double v2, int16_t colour) {
+    if (mig || unmig) draw(&list, x1, v1, x2, v2, yscale, last_ends[0][colour & 15], colour);
+    if (tim) draw(&list, x1, v1, x2, v2, tscale, last_ends[1][colour & 15], colour);
 }

@@ -5,18 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// What a figure drawn from the data is told besides the screen: the extents
-// set_screen is given, and every segment plot is given, in data units with
-// its colour. Set by the program before the records are read; null, the
-// default, tells nothing. Told in file order on the thread that draws: a
-// thread converting ahead keeps its segments with its lines (line_list), and
-// watch_lines tells them in their turn.
-struct plot_watcher {
-    void (*screen)(double top_left, double z_max, double x_max, double t_max);
-    void (*segment)(double x1, double v1, double x2, double v2, int16_t colour);
-};
-extern const plot_watcher* plot_watch;
-
 // Draws the segment in colour, with the depth scale when a depth
 // representation is on and again with the time scale when time is on.
 void plot(double x1, double v1, double x2, double v2, int16_t colour);
@@ -32,30 +20,20 @@ void edge(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2);
 // one word; its rows take a word each unless one lies beyond 32 bits. With
 // direct set, the lines are drawn at once with line_shared instead, by
 // threads that all draw in one colour, which the screen has already.
-struct watched_segment {
-    double x1, v1, x2, v2;
-    int16_t colour;
-};
 struct line_list {
     std::vector<uint32_t> words;
-    std::vector<watched_segment> watched;  // for plot_watch, when set
     bool direct = false;
     int16_t colour = -1;             // of the last line kept; -1 before the first
     int64_t last_x = 0, last_y = 0;  // the end of the last line kept
     void clear() {
         words.clear();
-        watched.clear();
         colour = -1;
     }
 };
 
-// Where this thread's plot calls keep their lines; null: on the screen.
-extern thread_local line_list* plot_into;
+// The lines plot would draw for the segment, kept in list instead.
+void plot(line_list& list, double x1, double v1, double x2, double v2, int16_t colour);
 
 // Draws the lines kept in list, as the plot calls that kept them would have,
 // and leaves the colour and the current position as they would have.
 void draw_lines(const line_list& list);
-
-// Tells plot_watch the segments kept in list, as the plot calls that kept
-// them would have.
-void watch_lines(const line_list& list);

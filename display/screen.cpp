@@ -2,7 +2,6 @@
 
 #include "core/fp_stop.h"
 #include "core/run_state.h"
-#include "display/plot.h"
 
 viewporttype view;
 double xscale;
@@ -28,7 +27,6 @@ void set_screen(double x_left, double z_max, double x_max, double t_max) {
                        .time_scale = tim ? tscale : 0,
                        .left = view.left,
                        .top = view.top});
-    if (plot_watch != nullptr) plot_watch->screen(x_left, z_max, x_max, t_max);
     box_draw();
     tic_draw();
     moveto(20, 40);

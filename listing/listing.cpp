@@ -58,8 +58,6 @@ static void flush_pending() {
     pending_size.store(0, std::memory_order_relaxed);
 }
 
-thread_local listing_text* listing_into = nullptr;
-
 constexpr size_t longest_line = 2 * fixed3_max_length + 4;
 
 // Room for another line in text, which grows up to its limit.
@@ -69,36 +67,54 @@ constexpr size_t longest_line = 2 * fixed3_max_length + 4;
     text.bytes.resize(grown);
 }
 
-// Room for one more line of any kind.
-[[gnu::always_inline]] static inline char* line_space() {
-    if (listing_text* text = listing_into) {
-        if (text->bytes.size() - text->size < longest_line) make_room(*text);
-        return text->bytes.data() + text->size;
+// Where lines are gathered: the file's pending lines, or a listing_text.
+// space() is room for one more line of any kind; added(end) says that the
+// line written there is whole up to end.
+struct file_lines {
+    [[gnu::always_inline]] char* space() const {
+        size_t size = pending_size.load(std::memory_order_relaxed);
+        if (sizeof pending - size < longest_line) {
+            flush_pending();
+            size = 0;
+        }
+        return pending + size;
     }
-    size_t size = pending_size.load(std::memory_order_relaxed);
-    if (sizeof pending - size < longest_line) {
-        flush_pending();
-        size = 0;
+    void added(const char* end) const {
+        ++listed_lines;
+        pending_size.store(static_cast<size_t>(end - pending), std::memory_order_release);
     }
-    return pending + size;
-}
+};
 
-// The line written at line_space() is whole up to end.
-static void add_line(const char* end) {
-    if (listing_text* text = listing_into) {
-        text->size = static_cast<size_t>(end - text->bytes.data());
-        ++text->lines;
-        return;
+struct text_lines {
+    listing_text& text;
+    [[gnu::always_inline]] char* space() const {
+        if (text.bytes.size() - text.size < longest_line) make_room(text);
+        return text.bytes.data() + text.size;
     }
-    ++listed_lines;
-    pending_size.store(static_cast<size_t>(end - pending), std::memory_order_release);
-}
+    void added(const char* end) const {
+        text.size = static_cast<size_t>(end - text.bytes.data());
+        ++text.lines;
+    }
+};
 
-static void add_text(const char* text) {
+template <typename lines>
+static void add_text(const lines& to, const char* text) {
     size_t length = std::strlen(text);
-    char* start = line_space();
+    char* start = to.space();
     std::memcpy(start, text, length);
-    add_line(start + length);
+    to.added(start + length);
+}
+
+template <typename lines>
+[[gnu::always_inline]] static inline void add_point(const lines& to, double position,
+                                                    double vertical) {
+    char* start = to.space();
+    char* p = format_fixed3(start, position);
+    *p++ = ' ';
+    *p++ = ' ';
+    p = format_fixed3(p, vertical);
+    *p++ = '\n';
+    to.added(p);
 }
 
 // Hands size bytes of whole lines to the file, and with push set on to the
@@ -196,18 +212,19 @@ result listing_open_standard_output(FILE* input) {
     return success();
 }
 
-void listing_separator() { add_text("0  0  0.0\n"); }
+constexpr const char* separator_line = "0  0  0.0\n";
+constexpr const char* end_line = "-1  0  0.0\n";
 
-void listing_end() { add_text("-1  0  0.0\n"); }
-
+void listing_separator() { add_text(file_lines{}, separator_line); }
+void listing_end() { add_text(file_lines{}, end_line); }
 void listing_point(double position, double vertical) {
-    char* start = line_space();
-    char* p = format_fixed3(start, position);
-    *p++ = ' ';
-    *p++ = ' ';
-    p = format_fixed3(p, vertical);
-    *p++ = '\n';
-    add_line(p);
+    add_point(file_lines{}, position, vertical);
+}
+
+void listing_separator(listing_text& text) { add_text(text_lines{text}, separator_line); }
+void listing_end(listing_text& text) { add_text(text_lines{text}, end_line); }
+void listing_point(listing_text& text, double position, double vertical) {
+    add_point(text_lines{text}, position, vertical);
 }
 
 // The failure of the writes so far, if any.

@@ -51,8 +51,11 @@ struct listing_text {
 // Thrown by a line that would take listing_text past its limit.
 struct listing_full {};
 
-// Where this thread's listing lines go; null: to the file.
-extern thread_local listing_text* listing_into;
+// The same lines into text, for a thread that converts ahead of the run or a
+// library caller that wants the listing's bytes.
+void listing_separator(listing_text& text);
+void listing_end(listing_text& text);
+void listing_point(listing_text& text, double position, double vertical);
 
 // Adds the lines kept in text to the file's, as if written here and now. It
 // may run on another thread than the one that writes the other lines, but

@@ -14,6 +14,7 @@
 #include "app/records.h"
 #include "app/scanner.h"
 #include "convert/ray.h"
+#include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_end.h"
 #include "core/run_state.h"
@@ -56,8 +57,6 @@ class library_run {
         f1 = nullptr;
         top_left = 0;
         horizon_name = nullptr;
-        listing_into = nullptr;
-        segment_into = nullptr;
         fp_stop_what = nullptr;
     }
 
@@ -91,17 +90,32 @@ double* segment_out = nullptr;      // where keep_segment writes next
 // clear flags.
 void no_screen(double, double, double, double) { fp_begin(); }
 void no_records_ahead(record_state&, float, float) {}
-void no_segment(double, double, double, double, int16_t) {}
 void no_ray(float, float, float, float, float, float) {}
 void no_line() {}
 
-void keep_segment(double xs, double vs, double xe, double ve, int16_t) {
+void keep_segment(void*, representation, double xs, double vs, double xe, double ve, bool) {
     segment_out[0] = xs;
     segment_out[1] = vs;
     segment_out[2] = xe;
     segment_out[3] = ve;
     segment_out += 4;
 }
+
+void list_segment(void* context, representation, double xs, double vs, double xe, double ve,
+                  bool list_start) {
+    auto& text = *static_cast<listing_text*>(context);
+    if (list_start) listing_point(text, xs, vs);
+    listing_point(text, xe, ve);
+}
+void list_separator(void* context) { listing_separator(*static_cast<listing_text*>(context)); }
+void list_end(void* context) { listing_end(*static_cast<listing_text*>(context)); }
+
+// The range errors are said as the program says them.
+void say_range_error(void*, const char* function_name) { fp_range_error(function_name); }
+void take_nothing(void*) {}
+
+// The segments' numbers, for the calls that convert picks.
+const segment_sink numbers = {nullptr, keep_segment, take_nothing, take_nothing, say_range_error};
 
 // A record as the record loop takes it: a start record opens a horizon, a
 // point joins the one open (the first point of the file opens one).
@@ -190,11 +204,15 @@ listing_text listing_of(const std::string& path, representations shown) {
         } catch (const std::bad_alloc&) {
         }
     }
-    listing_into = &text;
-    segment_into = no_segment;
+    const sink_scope into_text({&text, list_segment, list_separator, list_end, say_range_error});
     // The program's own scanner and conversion; the records read one by one.
-    const record_calls program = {no_screen,         ray_start,   ray,    no_records_ahead,
-                                  listing_separator, listing_end, nullptr};
+    const record_calls program = {no_screen,
+                                  ray_start,
+                                  ray,
+                                  no_records_ahead,
+                                  conversion_horizon_start,
+                                  conversion_records_end,
+                                  nullptr};
     record_calls_with(&program);
     float v_zero = 0, k = 0;
     horizons_read read = read_horizons(&v_zero, &k);
@@ -207,7 +225,7 @@ void convert_picks(const float* x, const float* t, size_t n, float v_zero, float
     library_run run;
     show(shown);
     segment_out = segments;
-    segment_into = keep_segment;
+    const sink_scope into_numbers(numbers);
     ray_start();
     for (size_t i = 1; i < n; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
 }
@@ -217,7 +235,7 @@ void vertical_depths(const float* t, size_t n, float v_zero, float k, double* de
     library_run run;
     unmig = 1;
     double segment[4];
-    segment_into = keep_segment;
+    const sink_scope into_numbers(numbers);
     ray_start();
     // Each pick as the start of the first segment or the end of the others,
     // as the listing of a horizon has them.

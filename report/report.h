@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/representation.h"
 #include "core/result.h"
 
 enum class report_format { pdf, svg, eps, png };
@@ -54,8 +55,6 @@ struct report_extents {
     double z_max;     // depth at the bottom of the depth panel
     double t_max;     // two-way time at the bottom of the time panel
 };
-
-enum class representation { time, unmigrated, migrated };
 
 // Which representations are drawn: one panel for time, one for depth.
 struct report_content {

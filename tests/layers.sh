@@ -13,7 +13,7 @@ declare -A allowed=(
   [listing]="listing core"
   [display]="display core gfx"
   [report]="report core gfx"
-  [convert]="convert display listing core gfx"
+  [convert]="convert core"
   [app]="app convert display listing report core gfx"
   [python]="python app convert display listing report core gfx"
 )

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/record_loop.h"
+#include "app/run_sink.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
@@ -259,7 +260,10 @@ std::string listing_of(const std::string& path, int threads, size_t block_size,
     pipeline_settings.threads = threads;
     pipeline_settings.block_size = block_size;
     float v_zero, k;
-    EXPECT_TRUE(read_horizons(&v_zero, &k).outcome.ok());
+    {
+        const sink_scope outputs(run_sink(false));
+        EXPECT_TRUE(read_horizons(&v_zero, &k).outcome.ok());
+    }
     EXPECT_TRUE(listing_close().ok());
     std::fclose(f1);
     closegraph();

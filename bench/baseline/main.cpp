@@ -5,6 +5,7 @@
 #include "app/hzplot_main.h"
 #include "app/record_calls.h"
 #include "bench/baseline/baseline.h"
+#include "core/run_state.h"
 #include "display/screen.h"
 
 // The reading starts: the plain conversion keeps nothing from one segment to
@@ -13,10 +14,18 @@ static void baseline_start() { fprintf_listing_start(); }
 
 static void no_pipeline(record_state&, float, float) {}
 
+static void baseline_separator() {
+    if (output_file) fprintf_separator();
+}
+
+static void baseline_end() {
+    if (output_file) fprintf_end();
+}
+
 int main(int argc, char** argv) {
-    static constexpr record_calls baseline_calls = {set_screen,     baseline_start,    plain_ray,
-                                                    no_pipeline,    fprintf_separator, fprintf_end,
-                                                    &fscanf_scanner};
+    static constexpr record_calls baseline_calls = {
+        set_screen,         baseline_start, plain_ray,      no_pipeline,
+        baseline_separator, baseline_end,   &fscanf_scanner};
     record_calls_with(&baseline_calls);
     return hzplot_main(argc, argv);
 }

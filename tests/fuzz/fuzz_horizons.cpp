@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/record_loop.h"
+#include "app/run_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_end.h"
 #include "core/run_state.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     end_run_with(throw_run_ended);
     try {
         float v_zero = 0, k = 0;
+        const sink_scope outputs(run_sink(false));
         if (read_horizons(&v_zero, &k).header_read) {
             outtextxy(20, 30, horizon_name);
             std::snprintf(msg, sizeof msg, "V = %1.1f + %1.2fz", static_cast<double>(v_zero),

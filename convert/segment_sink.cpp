@@ -1,0 +1,25 @@
+#include "convert/segment_sink.h"
+
+#include <cfenv>
+
+#include "core/fp_stop.h"
+
+namespace {
+
+void take_no_segment(void*, representation, double, double, double, double, bool) {}
+void take_nothing(void*) {}
+void say_range_error(void*, const char* function_name) { fp_range_error(function_name); }
+
+}  // namespace
+
+thread_local segment_sink segments_to = {nullptr, take_no_segment, take_nothing, take_nothing,
+                                         say_range_error};
+
+void conversion_horizon_start() { segments_to.horizon_start(segments_to.context); }
+
+void conversion_records_end() { segments_to.records_end(segments_to.context); }
+
+void conversion_range_error(const char* function_name) {
+    segments_to.range_error(segments_to.context, function_name);
+    std::feclearexcept(FE_OVERFLOW);
+}

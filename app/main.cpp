@@ -24,6 +24,8 @@
 #include "app/run_sink.h"
 #include "app/signals.h"
 #include "app/stamp_time.h"
+#include "convert/horizon_picks.h"
+#include "convert/ray.h"
 #include "core/exit_status.h"
 #include "core/flush_output.h"
 #include "core/result.h"
@@ -122,6 +124,23 @@ static result read_pipeline_settings(const command_line& line) {
     if (!r.ok()) return r;
     pipeline_settings.threads = static_cast<int>(threads);
     pipeline_settings.block_size = static_cast<size_t>(block_size);
+    return success();
+}
+
+// The conversion's settings from their variables, where the command line
+// does not give them; an option given is applied with the others.
+static result read_conversion_settings(const command_line& line) {
+    for (const setting_option& option : setting_options) {
+        if (std::strcmp(option.name, "migration") != 0 &&
+            std::strcmp(option.name, "dip-window") != 0)
+            continue;
+        const char* text = std::getenv(option.variable);
+        if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
+        if (result r = option.parse(text); !r.ok())
+            return failure("hzplot: " + std::string(option.variable) + "=\"" + text +
+                           "\" is not allowed: " + r.message);
+        option.apply(text);
+    }
     return success();
 }
 
@@ -235,6 +254,28 @@ static result start_graphics() {
     return success();
 }
 
+// What the conversion found that the user should know: picks too steep to
+// migrate, and segments the classic migration took at a steeper angle than
+// their own.
+static void say_conversion_notes() {
+    for (const steep_horizon& h : picks_now.steep) {
+        const auto n = static_cast<long long>(h.picks);
+        std::fprintf(stderr,
+                     "hzplot: %lld pick%s of horizon %lld dip%s too steeply to migrate (|sin| >= "
+                     "1); left out\n",
+                     n, n == 1 ? "" : "s", static_cast<long long>(h.horizon), n == 1 ? "s" : "");
+    }
+    if (classic_counts.clamped > 0) {
+        const auto n = static_cast<long long>(classic_counts.clamped);
+        std::fprintf(stderr,
+                     "hzplot: %lld of %lld segments %s steeper than the classic migration takes "
+                     "(emergence sine beyond 0.71) and %s migrated at 44.4 degrees; "
+                     "--migration=picks migrates them at their own dip\n",
+                     n, static_cast<long long>(classic_counts.migrated), n == 1 ? "is" : "are",
+                     n == 1 ? "was" : "were");
+    }
+}
+
 // Closes the listing and completes the plot, then waits for the user where the
 // plot is shown; status is the run's so far, and what it ends with is returned.
 static int finish(int status, bool wait) {
@@ -249,6 +290,8 @@ static int finish(int status, bool wait) {
         std::fprintf(stderr, "hzplot: plot written to %s\n",
                      std::strcmp(path, "-") == 0 ? "standard output" : path);
     }
+
+    say_conversion_notes();
 
     // A plot written to a file leaves nothing on the screen that says the run
     // is waiting: say it, where someone can press Enter.
@@ -335,6 +378,7 @@ int hzplot_main(int argc, char** argv) {
     if (count < 3 || count > 4) usage_end();
 
     result r = read_pipeline_settings(line);
+    if (r.ok()) r = read_conversion_settings(line);
     if (r.ok()) r = apply_options(line);
     if (r.ok()) {
         const given_setting* device = last_given(line, "device");

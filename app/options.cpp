@@ -1,10 +1,13 @@
 #include "app/options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "app/pipeline.h"
 #include "app/report_run.h"
+#include "convert/horizon_picks.h"
 #include "core/exit_status.h"
 #include "gfx/graphics.h"
 
@@ -45,6 +48,31 @@ void apply_graph(const char* value) {
     graph_set_setting(which, value);
 }
 
+result parse_migration(const char* value) {
+    if (std::strcmp(value, "segments") == 0 || std::strcmp(value, "picks") == 0) return success();
+    return failure("give segments or picks");
+}
+
+void apply_migration(const char* value) { migration.picks = std::strcmp(value, "picks") == 0; }
+
+// A length in decimal digits, with a fraction and an exponent if need be;
+// 0 for auto; -1 for anything else (no hexadecimal, infinity or NaN).
+double dip_window_of(const char* value) {
+    if (std::strcmp(value, "auto") == 0) return 0;
+    if (*value == '\0' || std::strspn(value, "0123456789.eE+-") != std::strlen(value)) return -1;
+    char* end = nullptr;
+    const double length = std::strtod(value, &end);
+    if (*end != '\0' || !std::isfinite(length) || !(length > 0)) return -1;
+    return length;
+}
+
+result parse_dip_window(const char* value) {
+    if (dip_window_of(value) >= 0) return success();
+    return failure("give auto or a length greater than 0, in the file's distance unit");
+}
+
+void apply_dip_window(const char* value) { migration.dip_window = dip_window_of(value); }
+
 template <figure_setting which>
 result parse_figure(const char* value) {
     return figure_setting_rule(which, value);
@@ -69,6 +97,14 @@ constexpr setting_option settings[] = {
     {"threads", "HZPLOT_THREADS", "N", "one per processor",
      "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
      apply_threads},
+    {"migration", "HZPLOT_MIGRATION", "segments|picks", "segments",
+     "how -m migrates: segments (each segment with its own dip, the classic way) or picks "
+     "(each pick once, with its horizon's dip fitted around it)",
+     parse_migration, apply_migration},
+    {"dip-window", "HZPLOT_DIP_WINDOW", "auto|LENGTH", "auto",
+     "with --migration=picks, the length along the horizon, in the file's distance unit, over "
+     "which each pick's dip is fitted; auto: chosen from each horizon's own picks",
+     parse_dip_window, apply_dip_window},
     {"figure", "HZPLOT_FIGURE", "NAME", "screen",
      "the figure: screen (the screen's picture) or report (for print, with axes, legend and "
      "caption), to STEM.pdf for auto, otherwise to what --device names, as the screen's",

@@ -37,6 +37,8 @@
 #include "app/records.h"
 #include "app/report_run.h"
 #include "app/scanner.h"
+#include "convert/horizon_picks.h"
+#include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "display/colours.h"
@@ -137,6 +139,7 @@ struct slot {
     line_list lines;
     std::vector<kept_range_error> range_errors;  // in the order they came
     std::vector<kept_segment> figure_segments;   // for the report figure, when it takes them
+    classic_tally tally;                         // of the segments migrated
 };
 
 // The state shared by the threads, guarded by lock.
@@ -401,6 +404,8 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     s.lines.clear();
     s.lines.direct = run->direct;
     const sink_scope into_slot({&s, keep_segment, keep_separator, keep_nothing, keep_range_error});
+    const classic_tally run_tally = classic_counts;  // the calling thread's, where it helps
+    classic_counts = {};
     output_flag = at_start.output_flag;
     record_state state = at_start.state;
     fp_ahead = true;
@@ -419,6 +424,8 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     }
     fp_ahead = false;
     fp_begin();
+    s.tally = classic_counts;
+    classic_counts = run_tally;
     return i;
 }
 
@@ -675,6 +682,8 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boun
             for (const kept_range_error& e : slot_of(b).range_errors)
                 fp_say_range_error(e.function_name);
         }
+        classic_counts.migrated += slot_of(b).tally.migrated;
+        classic_counts.clamped += slot_of(b).tally.clamped;
         for (const kept_segment& k : slot_of(b).figure_segments)
             figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
         const line_list& lines = slot_of(b).lines;
@@ -720,6 +729,8 @@ void resume_at(const block_boundary& resume, record_state& state) {
 
 void pipeline_records(record_state& state, float v_zero, float k) {
     pipeline_settings.blocks_taken = 0;
+    // A horizon's picks are migrated together: they are read one by one.
+    if (migration.picks) return;
     plan p;
     if (pipeline_settings.threads < 2 || scan_ended() || !plan_blocks(&p)) return;
     pipeline shared;

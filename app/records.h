@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/record_calls.h"
+#include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "core/run_state.h"
 
@@ -27,6 +28,10 @@ inline void take_record(record_state& state, int32_t code, float x, float t, flo
         state.start_flag = 1;
         record_calls_now.horizon_start();
     } else if (code == HORIZON_POINT) {
+        if (migration.picks) [[unlikely]] {
+            picks_add(x, t, v_zero, k);
+            return;
+        }
         if (state.start_flag) {
             state.start_flag = 0;
             output_flag = 1;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/horizon_picks.h"
 #include "core/run_state.h"
 #include "gfx/device.h"
 #include "gfx/graphics.h"
@@ -160,18 +161,25 @@ void figure_extents(double top_left, double z_max, double x_max, double t_max) {
 }
 
 // The conversion hands over a segment's migrated depth before its unmigrated
-// one: each unmigrated segment is paired with the migrated one just before it.
+// one: each unmigrated segment is paired with the migrated one just before it,
+// middle to middle; where each pick is migrated once, end to end, which joins
+// each pick's two places.
 void figure_segment(representation which, double x1, double v1, double x2, double v2) {
     report_segment(which, x1, v1, x2, v2);
+    const bool by_pick = migration.picks;
     if (which == representation::migrated) {
         if (run.settings.shifts && unmig) {
             run.migrated_kept = true;
-            run.migrated_x = x1 / 2 + x2 / 2;  // halves first: no sum can overflow
-            run.migrated_z = v1 / 2 + v2 / 2;
+            run.migrated_x = by_pick ? x2 : x1 / 2 + x2 / 2;  // halves first: no sum can overflow
+            run.migrated_z = by_pick ? v2 : v1 / 2 + v2 / 2;
         }
     } else if (which == representation::unmigrated) {
-        if (run.migrated_kept)
-            report_shift(x1 / 2 + x2 / 2, v1 / 2 + v2 / 2, run.migrated_x, run.migrated_z);
+        if (run.migrated_kept) {
+            if (by_pick)
+                report_shift(x2, v2, run.migrated_x, run.migrated_z);
+            else
+                report_shift(x1 / 2 + x2 / 2, v1 / 2 + v2 / 2, run.migrated_x, run.migrated_z);
+        }
         run.migrated_kept = false;
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "convert/horizon_picks.h"
 #include "convert/range_math.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
@@ -133,13 +134,19 @@ double vertical_depth(pick_functions& p) {
 }  // namespace
 
 void ray_start() {
+    classic_counts = {};
+    picks_start();
     quotient_formed = false;
     picks[0].used = picks[1].used = false;
 }
 
+thread_local classic_tally classic_counts;
+
 // The flags are clear on entry: every check that passes leaves them so, and
-// the number scanner clears what its range errors raise.
-[[gnu::noinline]] void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+// the number scanner clears what its range errors raise. migrate: the
+// migrated representation is converted too, where it is drawn.
+[[gnu::always_inline]] static inline void convert_segment(float x1, float t1, float x2, float t2,
+                                                          float v_zero, float k, bool migrate) {
     ktb2 = static_cast<double>(k) * t1 / 2;  // exact: a product of two floats fits a double
     kte2 = static_cast<double>(k) * t2 / 2;
     // v_zero and k are those of the velocity line, the same for the whole
@@ -151,17 +158,20 @@ void ray_start() {
     }
     v_k = quotient;
 
-    if (!mig && !unmig && tim) {
+    if (!migrate && !unmig && tim) {
         hand_over(representation::time, x1, t1, x2,
                   t2);  // the picks themselves: no arithmetic to check
         return;
     }
     pick_functions& start = pick(ktb2);
     pick_functions& end = pick(kte2);
-    if (mig) {
+    if (migrate) {
         // Emergence sine from the time dip; 0.001 keeps x1 = x2 from dividing by zero.
         double s = static_cast<ld>(v_zero) * ((static_cast<ld>(t2) - t1) / 2) /
                    ((static_cast<ld>(x2) - x1) + 0.001);
+        ++classic_counts.migrated;
+        if (s > 0.71 || s < -0.71) [[unlikely]]
+            ++classic_counts.clamped;
         if (s > 0.71) s = 0.7;
         if (s < -0.71) s = -0.7;
         double theta0 = std::asin(s);
@@ -197,4 +207,12 @@ void ray_start() {
         hand_over(representation::unmigrated, x1, zs, x2, ze);
     }
     if (tim) hand_over(representation::time, x1, t1, x2, t2);
+}
+
+[[gnu::noinline]] void ray(float x1, float t1, float x2, float t2, float v_zero, float k) {
+    convert_segment(x1, t1, x2, t2, v_zero, k, mig != 0);
+}
+
+void ray_vertical(float x1, float t1, float x2, float t2, float v_zero, float k) {
+    convert_segment(x1, t1, x2, t2, v_zero, k, false);
 }

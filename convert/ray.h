@@ -20,3 +20,17 @@ extern thread_local double
 void ray_start();
 
 void ray(float x1, float t1, float x2, float t2, float v_zero, float k);
+
+// The same without the migrated representation: the depth along vertical rays
+// and the time, where they are drawn, for a migration that takes whole
+// horizons (convert/horizon_picks.h).
+void ray_vertical(float x1, float t1, float x2, float t2, float v_zero, float k);
+
+// The segments this thread has migrated, and how many of them were steeper
+// than the migration takes (an emergence sine beyond 0.71) and so migrated at
+// the angle of 0.7.
+struct classic_tally {
+    int64_t migrated = 0;
+    int64_t clamped = 0;
+};
+extern thread_local classic_tally classic_counts;

@@ -9,15 +9,15 @@ _hzplot() {
     local before=${line%"$word"}
     before=${before%"${before##*[![:space:]]}"}
     local prev=${before##*[[:space:]]}
-    local options='--device= --screen= --palette= --threads= --figure= --size= --units= --dpi=
-        --line-width= --shifts= --listing= --no-wait --help --version'
+    local options='--device= --screen= --palette= --threads= --migration= --dip-window= --figure=
+        --size= --units= --dpi= --line-width= --shifts= --listing= --no-wait --help --version'
     local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then
         option=${word%%=*}
         value=${word#*=}
-    elif [[ $prev == --@(device|screen|palette|threads|figure|size|units|dpi|line-width|shifts|listing) ]]; then
+    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|listing) ]]; then
         option=$prev
         value=$word
     fi
@@ -37,6 +37,8 @@ _hzplot() {
             --palette) mapfile -t reply < <(compgen -W 'screen paper' -- "$value") ;;
             --screen) mapfile -t reply < <(compgen -W '640x480 800x600 1024x768 1280x960' -- "$value") ;;
             --threads) mapfile -t reply < <(compgen -W '1 2 4 8' -- "$value") ;;
+            --migration) mapfile -t reply < <(compgen -W 'segments picks' -- "$value") ;;
+            --dip-window) mapfile -t reply < <(compgen -W 'auto' -- "$value") ;;
             --figure) mapfile -t reply < <(compgen -W 'screen report' -- "$value") ;;
             --size) mapfile -t reply < <(compgen -W '16x10cm 12x8cm 8x5in' -- "$value") ;;
             --units) mapfile -t reply < <(compgen -W 'km,s m,s kft,s ft,s' -- "$value") ;;

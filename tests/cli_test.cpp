@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{
             "an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "", 0},
         command_case{"-t twice: no listing", {example, "-t", "-t"}, "", "", "", 0},
-        command_case{"two representations", {example, "-m", "-u"}, "", "", "", 0},
+        command_case{"two representations", {example, "-m", "-u"}, "", "", two_horizons_note, 0},
         command_case{"-o first", {example, "-o", "-t"}, "out.lst\n", prompt, "", 0},
         command_case{"an empty name at the prompt",
                      {example, "-t", "-o"},
@@ -267,7 +267,8 @@ TEST(run_sequence, a_file_size_limit_is_a_failed_write) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "hzplot: cannot write the listing \"out.lst\": File too large\n"
-              "hzplot: cannot write the image \"out.pdf\": File too large\n");
+              "hzplot: cannot write the image \"out.pdf\": File too large\n" +
+                  clamp_note(1999, 1999));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         left.push_back(entry.path().filename().string());

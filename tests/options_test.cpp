@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     0,
                     ""},
-        option_case{"an option after the switches", {"h.hor", "-u", "-m", "--no-wait"}, {}, 0, ""},
+        option_case{"an option after the switches",
+                    {"h.hor", "-u", "-m", "--no-wait"},
+                    {},
+                    0,
+                    two_horizons_note},
         option_case{
             "a name shortened", {"h.hor", "-t", "--pal=paper", "--dev", "memory"}, {}, 0, ""},
         option_case{"a file name with one dash needs no --", {"-odd.hor", "-t"}, {}, 0, ""},
@@ -142,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"h.hor", "-o", "-m", "--listing", "l.lst"},
                     {},
                     0,
-                    "",
+                    two_horizons_note,
                     {"l.lst"}},
         option_case{"--listing needs a representation too",
                     {"h.hor", "-o", "--listing=l.lst"},
@@ -205,14 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"HZPLOT_SHIFTS", "yes"},
              {"HZPLOT_PALETTE", "blue"}},
             0,
-            "hzplot: plot written to h.png\n",
+            "hzplot: plot written to h.png\n" + two_horizons_note,
             {"h.png"}},
         option_case{"the figure's options with separate values",
                     {"h.hor", "-m", "--figure", "report", "--size", "12x8cm", "--units", "km,s",
                      "--dpi", "100", "--line-width", "1", "--shifts", "off", "--device", "svg"},
                     {},
                     0,
-                    "hzplot: plot written to h.svg\n",
+                    "hzplot: plot written to h.svg\n" + two_horizons_note,
                     {"h.svg"}},
         option_case{"--figure=screen over HZPLOT_FIGURE=report",
                     {"h.hor", "-t", "--figure", "screen"},
@@ -357,7 +361,8 @@ TEST(image_option, standard_output_holds_the_image_and_nothing_else) {
         run_result piped = run_hzplot({example, "-m", std::string("--device=") + format + ":-"},
                                       {.env = env, .directory = dir});
         EXPECT_EQ(piped.status, 0) << format << piped.err;
-        EXPECT_EQ(piped.err, "hzplot: plot written to standard output\n") << format;
+        EXPECT_EQ(piped.err, "hzplot: plot written to standard output\n" + two_horizons_note)
+            << format;
         EXPECT_EQ(piped.out, read_file(dir + "/two_horizons." + format)) << format;
         const std::string end = format == std::string("png") ? std::string("IEND\xae\x42\x60\x82")
                                                              : std::string("%%EOF\n");

@@ -46,6 +46,18 @@ inline const std::string usage_text =
     "\n\n";
 inline const std::string listing_prompt = "\n\n\tEnter name of output file...\n";
 
+// What the end of a migrating run says of n of its count segments steeper
+// than the classic migration takes.
+inline std::string clamp_note(long n, long count) {
+    return "hzplot: " + std::to_string(n) + " of " + std::to_string(count) + " segments " +
+           (n == 1 ? "is" : "are") +
+           " steeper than the classic migration takes (emergence sine beyond 0.71) and " +
+           (n == 1 ? "was" : "were") +
+           " migrated at 44.4 degrees; --migration=picks migrates them at their own dip\n";
+}
+// examples/two_horizons.hor: its second horizon's segment is that steep.
+inline const std::string two_horizons_note = clamp_note(1, 3);
+
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
 

@@ -199,7 +199,7 @@ TEST(window_failure, a_window_lost_while_drawing_leaves_the_run_to_complete) {
         close(horizons);
 
         EXPECT_EQ(run.wait_for_exit(8), 1);
-        EXPECT_EQ(run.err(), expected_message(loss, server.display()));
+        EXPECT_EQ(run.err(), expected_message(loss, server.display()) + clamp_note(10000, 10000));
         const std::string written = read_file(directory + "/out.lst");
         EXPECT_TRUE(written == listing)
             << "the listing has " << written.size() << " bytes of " << listing.size();

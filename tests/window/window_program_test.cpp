@@ -197,7 +197,8 @@ TEST(window, a_long_run_in_the_window_completes_without_floating_point_errors) {
                                               .env = window_environment(server.display()),
                                               .directory = directory,
                                               .timeout_seconds = 60});
-    EXPECT_EQ(r.err, "");
+    // Each of its short wiggling segments is steeper than the classic migration takes.
+    EXPECT_EQ(r.err, clamp_note(200000, 200000));
     EXPECT_EQ(r.status, 0);
 }
 

@@ -1,0 +1,85 @@
+#include "convert/horizon_picks.h"
+
+#include <cmath>
+
+#include "convert/pick_migration.h"
+#include "convert/ray.h"
+#include "convert/segment_sink.h"
+#include "core/fp_stop.h"
+#include "core/run_state.h"
+
+migration_settings migration;
+horizon_picks picks_now;
+
+namespace {
+
+std::vector<migrated_pick> migrated;  // of the horizon being handed over
+
+// The migrated picks of the horizon, checked: a result that left the double
+// range ends the run, as in the conversion of a segment.
+void migrate(const horizon_picks& h) {
+    const size_t n = h.x.size();
+    migrated.resize(n);
+    const size_t steep = migrate_horizon(h.x.data(), h.t.data(), n, h.v_zero, h.k,
+                                         migration.dip_window, migrated.data());
+    for (const migrated_pick& p : migrated)
+        if (!p.steep && !(std::isfinite(p.x) && std::isfinite(p.z))) fp_check(p.x, p.z);
+    fp_check();
+    if (steep != 0) picks_now.steep.push_back({h.horizon, static_cast<int64_t>(steep)});
+}
+
+// The migrated line at pick i: the segment from the pick before, where both
+// could be migrated; a pick migrated between two that could not stands alone.
+// The line's first pick is listed with its first segment.
+void hand_over_migrated(size_t i) {
+    const size_t n = migrated.size();
+    const migrated_pick& p = migrated[i];
+    if (p.steep) return;
+    const bool joins_before = i > 0 && !migrated[i - 1].steep;
+    if (joins_before) {
+        const migrated_pick& q = migrated[i - 1];
+        const bool opens = i == 1 || migrated[i - 2].steep;
+        segments_to.segment(segments_to.context, representation::migrated, q.x, q.z, p.x, p.z,
+                            opens);
+    } else if (i + 1 == n || migrated[i + 1].steep) {
+        segments_to.segment(segments_to.context, representation::migrated, p.x, p.z, p.x, p.z,
+                            false);
+    }
+}
+
+}  // namespace
+
+void picks_start() { picks_now = {}; }
+
+void picks_add(float x, float t, float v_zero, float k) {
+    horizon_picks& h = picks_now;
+    if (h.horizon == 0) h.horizon = 1;
+    h.x.push_back(x);
+    h.t.push_back(t);
+    h.v_zero = v_zero;
+    h.k = k;
+}
+
+void picks_end_horizon() {
+    horizon_picks& h = picks_now;
+    const size_t n = h.x.size();
+    if (n >= 2) {
+        if (mig) {
+            // v_zero / k, as every conversion forms it first: a k of 0 stops here.
+            fp_check(static_cast<long double>(h.v_zero) / h.k);
+            migrate(h);
+        }
+        const bool vertical = unmig || tim || !mig;
+        // In file order, each segment's migrated depth before its other
+        // representations, as segment by segment.
+        for (size_t i = 0; i < n; ++i) {
+            if (mig) hand_over_migrated(i);
+            if (i == 0 || !vertical) continue;
+            output_flag = i == 1;
+            ray_vertical(h.x[i - 1], h.t[i - 1], h.x[i], h.t[i], h.v_zero, h.k);
+        }
+        output_flag = 0;
+    }
+    h.x.clear();
+    h.t.clear();
+}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "app/record_loop.h"
 #include "app/records.h"
 #include "app/scanner.h"
+#include "convert/pick_migration.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
@@ -228,6 +230,22 @@ void convert_picks(const float* x, const float* t, size_t n, float v_zero, float
     const sink_scope into_numbers(numbers);
     ray_start();
     for (size_t i = 1; i < n; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
+}
+
+void migrate_picks(const float* x, const float* t, size_t n, float v_zero, float k, double window,
+                   double* migrated) {
+    if (n == 0) return;
+    library_run run;
+    const sink_scope into_numbers(numbers);
+    ray_start();
+    fp_check(static_cast<long double>(v_zero) / k);
+    std::vector<migrated_pick> picks(n);
+    migrate_horizon(x, t, n, v_zero, k, window, picks.data());
+    fp_check();
+    for (size_t i = 0; i < n; ++i) {
+        migrated[2 * i] = picks[i].steep ? NAN : picks[i].x;
+        migrated[2 * i + 1] = picks[i].steep ? NAN : picks[i].z;
+    }
 }
 
 void vertical_depths(const float* t, size_t n, float v_zero, float k, double* depths) {

@@ -53,5 +53,12 @@ listing_text listing_of(const std::string& path, representations shown);
 void convert_picks(const float* x, const float* t, size_t n, float v_zero, float k,
                    representations shown, double* segments);
 
+// The n picks of x and t, one horizon, each migrated once with the horizon's
+// dip fitted over window around it (0: a window chosen from the picks): x
+// and depth, two doubles each, into migrated; NaN for a pick too steep to
+// migrate.
+void migrate_picks(const float* x, const float* t, size_t n, float v_zero, float k, double window,
+                   double* migrated);
+
 // The depth along the vertical ray at each of n two-way times, into depths.
 void vertical_depths(const float* t, size_t n, float v_zero, float k, double* depths);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,7 +80,7 @@ representations mode_shown(const std::string& mode) {
         shown.migrated = true;
     else
         throw py::value_error("unknown mode \"" + mode +
-                              "\": give \"time\", \"depth\" or \"migrated\"");
+                              "\": give \"time\", \"depth\", \"migrated\" or \"picks\"");
     return shown;
 }
 
@@ -108,13 +109,35 @@ py::str listing_binding(const std::string& path, const std::vector<std::string>&
     return py::str(text.bytes.data(), text.size);
 }
 
+// The dip window of the picks migration: "auto" (0) or a positive length.
+double dip_window_of(const py::object& window) {
+    if (py::isinstance<py::str>(window)) {
+        if (window.cast<std::string>() == "auto") return 0;
+    } else if (!py::isinstance<py::bool_>(window) &&
+               (py::isinstance<py::float_>(window) || py::isinstance<py::int_>(window))) {
+        const double length = window.cast<double>();
+        if (std::isfinite(length) && length > 0) return length;
+    }
+    throw py::value_error("dip_window must be \"auto\" or a length greater than 0");
+}
+
+py::array_t<double> migrated_picks(const float* xs, const float* ts, size_t n, float v_zero,
+                                   float k, double window) {
+    py::array_t<double> migrated({static_cast<py::ssize_t>(n), py::ssize_t{2}});
+    double* out = migrated.mutable_data();
+    released([&] { migrate_picks(xs, ts, n, v_zero, k, window, out); });
+    return migrated;
+}
+
 py::array_t<double> convert_binding(const float_array& x, const float_array& t, float v_zero,
-                                    float k, const std::string& mode) {
-    representations shown = mode_shown(mode);
+                                    float k, const std::string& mode,
+                                    const py::object& dip_window) {
     const float* xs = picks_of(x, "x");
     const float* ts = picks_of(t, "t");
     if (x.size() != t.size()) throw py::value_error("x and t must have the same length");
     const size_t n = static_cast<size_t>(x.size());
+    if (mode == "picks") return migrated_picks(xs, ts, n, v_zero, k, dip_window_of(dip_window));
+    representations shown = mode_shown(mode);
     const py::ssize_t segments = n > 0 ? static_cast<py::ssize_t>(n - 1) : 0;
     py::array_t<double> converted({segments, py::ssize_t{4}});
     double* out = converted.mutable_data();
@@ -206,7 +229,7 @@ precision, and the same listing, byte for byte.
     read(path)                      the file as read: header and horizons
     listing(path, switches)         the listing the program writes, as a str
     plot(path, switches, device)    the program's figure, written to a file
-    convert(x, t, v_zero, k, mode)  one horizon's segments converted
+    convert(x, t, v_zero, k, mode)  one horizon converted: segments, or picks migrated
     depth(t, v_zero, k)             depths along the vertical ray
 
 Errors are exceptions and leave nothing behind: HorizonError (a ValueError)
@@ -271,15 +294,19 @@ Raises HorizonError (whose listing attribute holds the lines listed before
 the stop), FloatingPointError, OSError, and ValueError for bad switches.)");
 
     m.def("convert", &convert_binding, py::arg("x"), py::arg("t"), py::arg("v_zero"), py::arg("k"),
-          py::arg("mode"),
-          R"(One horizon converted: convert(x, t, v_zero, k, mode) -> ndarray.
+          py::arg("mode"), py::arg("dip_window") = "auto",
+          R"(One horizon converted: convert(x, t, v_zero, k, mode, dip_window="auto") -> ndarray.
 
 x and t are the horizon's picks (taken as float32, as the program reads
-them); mode is "time", "depth" or "migrated". Gives a float64 array of
-shape (N - 1, 4), a row per segment between consecutive picks: x at its
-start, the vertical (depth or time) at its start, x and the vertical at its
-end. These are the doubles the listing prints: "%.3f" of them gives its
-digits. Raises FloatingPointError (k = 0, say) and ValueError.)");
+them); mode is "time", "depth", "migrated" or "picks". For the first three
+gives a float64 array of shape (N - 1, 4), a row per segment between
+consecutive picks: x at its start, the vertical (depth or time) at its
+start, x and the vertical at its end. For "picks" (the program's
+--migration=picks) gives shape (N, 2): each pick migrated once with the
+horizon's dip fitted over dip_window around it ("auto", or a length in
+the unit of x), as x and depth, a row of NaN where a pick dips too steeply
+to migrate. These are the doubles the listing prints: "%.3f" of them gives
+its digits. Raises FloatingPointError (k = 0, say) and ValueError.)");
 
     m.def("plot", &plot_binding, py::arg("path"), py::arg("switches"), py::arg("device"),
           R"(The program's figure: plot(path, switches, device, **settings) -> str.

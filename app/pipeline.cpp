@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/block_scan.h"
+#include "app/kept_output.h"
 #include "app/records.h"
 #include "app/report_run.h"
 #include "app/scanner.h"
@@ -105,20 +106,6 @@ struct block_link {
     std::condition_variable counted, reached;  // count_for, boundary_for changed
 };
 
-// A range error met in converting a block, said when the block is listed:
-// after the first at bytes of its listing, as the reading one by one says
-// it after the lines converted before it.
-struct kept_range_error {
-    size_t at;
-    const char* function_name;
-};
-
-// A segment converted for the report figure, handed to it in its turn.
-struct kept_segment {
-    representation which;
-    double x1, v1, x2, v2;
-};
-
 // One block in flight.
 struct slot {
     int64_t done_for = -1;         // the block whose results these are, once done
@@ -135,11 +122,7 @@ struct slot {
     std::vector<char> bytes;  // the byte before the block, the block, the overlap, a NUL
     long got = 0;             // bytes read of the block and the overlap
     std::vector<record> records;
-    listing_text text;
-    line_list lines;
-    std::vector<kept_range_error> range_errors;  // in the order they came
-    std::vector<kept_segment> figure_segments;   // for the report figure, when it takes them
-    classic_tally tally;                         // of the segments migrated
+    kept_output out;  // what converting the records made
 };
 
 // The state shared by the threads, guarded by lock.
@@ -365,45 +348,13 @@ records_end record_start(const slot& s, size_t n) {
     }
 }
 
-// What a thread converting ahead makes, kept in the slot of its block: the
-// listing's lines, the plot's lines, the report figure's segments and the
-// range errors, each handed on in its turn.
-void keep_segment(void* context, representation which, double xs, double vs, double xe, double ve,
-                  bool list_start) {
-    slot& s = *static_cast<slot*>(context);
-    if (output_file) {
-        if (list_start) listing_point(s.text, xs, vs);
-        listing_point(s.text, xe, ve);
-    }
-    if (run->figure) [[unlikely]]
-        s.figure_segments.push_back({which, xs, vs, xe, ve});
-    plot(s.lines, xs, vs, xe, ve, colour_of(which));
-}
-
-void keep_separator(void* context) {
-    if (output_file) listing_separator(static_cast<slot*>(context)->text);
-}
-
-void keep_nothing(void*) {}
-
-void keep_range_error(void* context, const char* function_name) {
-    slot& s = *static_cast<slot*>(context);
-    s.range_errors.push_back({s.text.size, function_name});
-}
-
 // The slot's first count records converted from the state at the block's
 // start, into the slot, with the range errors kept to be said in their
 // turn; returns the record at which a floating-point stop came, or count.
 // Memory or listing room that cannot be had makes the block unusual.
 size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
-    s.range_errors.clear();
-    s.figure_segments.clear();
-    s.text.size = 0;
-    s.text.lines = 0;
-    s.text.limit = std::max<size_t>(16 * run->block_size, 1 << 20);
-    s.lines.clear();
-    s.lines.direct = run->direct;
-    const sink_scope into_slot({&s, keep_segment, keep_separator, keep_nothing, keep_range_error});
+    s.out.clear(std::max<size_t>(16 * run->block_size, 1 << 20), run->direct, run->figure);
+    const sink_scope into_slot(keeping_in(s.out));
     const classic_tally run_tally = classic_counts;  // the calling thread's, where it helps
     classic_counts = {};
     output_flag = at_start.output_flag;
@@ -424,7 +375,7 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     }
     fp_ahead = false;
     fp_begin();
-    s.tally = classic_counts;
+    s.out.tally = classic_counts;
     classic_counts = run_tally;
     return i;
 }
@@ -575,25 +526,12 @@ void finished(int64_t& counter, int64_t b) {
     run->slot_freed.notify_all();
 }
 
-// The block's lines to the listing, with its range errors said in their
-// place, each once the lines before it are in the file.
-void list_block(const slot& s) {
-    if (s.range_errors.empty()) return listing_write(s.text);
-    size_t from = 0;
-    for (const kept_range_error& e : s.range_errors) {
-        listing_write_part(s.text, from, e.at);
-        fp_say_range_error(e.function_name);
-        from = e.at;
-    }
-    listing_write_part(s.text, from, s.text.size);
-}
-
 // The listing's thread: the done blocks' lines to the file in order, beside
 // the drawing, which is the other half of the calling thread's work.
 void list_blocks() {
     hold_signals();
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
-        list_block(slot_of(b));
+        list_kept(slot_of(b).out);
         const bool ends = slot_of(b).ends;
         finished(run->listed, b);
         if (ends) return;
@@ -676,17 +614,9 @@ std::thread start_listing(bool* list_here) {
 int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boundary* resume) {
     int64_t b = 0;
     for (; b < run->blocks && wait_done(b, help); ++b) {
-        if (list_here) {
-            list_block(slot_of(b));
-        } else if (!output_file) {
-            for (const kept_range_error& e : slot_of(b).range_errors)
-                fp_say_range_error(e.function_name);
-        }
-        classic_counts.migrated += slot_of(b).tally.migrated;
-        classic_counts.clamped += slot_of(b).tally.clamped;
-        for (const kept_segment& k : slot_of(b).figure_segments)
-            figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
-        const line_list& lines = slot_of(b).lines;
+        if (list_here) list_kept(slot_of(b).out);
+        pass_on_kept(slot_of(b).out);
+        const line_list& lines = slot_of(b).out.lines;
         if (!run->direct) {
             draw_lines(lines);
         } else if (lines.colour >= 0) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "app/block_scan.h"
+#include "app/horizon_tasks.h"
 #include "app/kept_output.h"
 #include "app/records.h"
 #include "app/report_run.h"
@@ -135,6 +137,15 @@ struct pipeline {
     float v_zero = 0, k = 0;
     bool direct = false;  // the threads draw their lines themselves (line_list::direct)
     bool figure = false;  // the report figure takes the segments
+    // Where each pick is migrated with its horizon's dip, the blocks' records
+    // are gathered into horizons, migrated as tasks (app/horizon_tasks.h).
+    bool picks = false;
+    std::deque<horizon_task> tasks;  // from the first not yet handed on, in file order
+    int64_t first_task = 0;          // the number of tasks.front()
+    int64_t next_task = 0;           // the number of the next task to claim
+    size_t picks_waiting = 0;        // picks of the tasks not yet handed on
+    std::condition_variable task_done;
+    line_list drawn_last;  // in direct mode, where the last task drawn left the screen
 
     std::mutex lock;
     std::condition_variable slot_freed;  // consumed grew, or stopping
@@ -458,7 +469,7 @@ bool take_block(int64_t b) {
     }
     give_boundary(b + 1, after);
 
-    if (!s.unusual) convert_block(s, at_start, start);
+    if (!s.unusual && !run->picks) convert_block(s, at_start, start);
     mark_done(s, b);
     return true;
 }
@@ -481,9 +492,45 @@ void hold_signals() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
+// A task not yet claimed, claimed; nullptr when there is none. The lock is held.
+horizon_task* claim_task() {
+    const int64_t end = run->first_task + static_cast<int64_t>(run->tasks.size());
+    if (run->next_task >= end) return nullptr;
+    return &run->tasks[static_cast<size_t>(run->next_task++ - run->first_task)];
+}
+
+// Runs a task claimed, letting go of the lock meanwhile.
+void take_task(horizon_task& task, std::unique_lock<std::mutex>& hold) {
+    hold.unlock();
+    run_task(task, run->v_zero, run->k, run->direct, run->figure);
+    hold.lock();
+    task.done = true;
+    run->task_done.notify_all();
+}
+
+// A thread's work where horizons are tasks: blocks first, so that the
+// gathering goes on, then tasks, until the pipeline stops.
+void work_on_picks() {
+    std::unique_lock<std::mutex> hold(run->lock);
+    while (!run->stopping) {
+        if (run->next_block < run->blocks && run->next_block < run->consumed + run->in_flight) {
+            const int64_t b = run->next_block++;
+            hold.unlock();
+            const bool going = take_block(b);
+            hold.lock();
+            if (!going) return;
+        } else if (horizon_task* task = claim_task()) {
+            take_task(*task, hold);
+        } else {
+            run->slot_freed.wait(hold);
+        }
+    }
+}
+
 void work() {
     hold_signals();
     ray_start();
+    if (run->picks) return work_on_picks();
     for (;;) {
         int64_t b;
         {
@@ -633,6 +680,76 @@ int64_t draw_blocks(bool help, bool list_here, line_list* last_drawn, block_boun
     return b;
 }
 
+// Picks of tasks not yet handed on that the gathering goes on beside: enough
+// to keep the threads busy, few enough to bound the memory.
+constexpr size_t picks_in_flight = size_t{1} << 18;
+
+void queue_tasks(std::vector<horizon_task>& closed) {
+    if (closed.empty()) return;
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        for (horizon_task& task : closed) {
+            run->picks_waiting += task.x.size();
+            run->tasks.push_back(std::move(task));
+        }
+    }
+    closed.clear();
+    run->slot_freed.notify_all();
+}
+
+// Hands on the tasks at the front that are done, in file order, taking or
+// waiting for them while more than keep picks wait; false when the front
+// task is left to the run's own path, which must wait for the threads to stop.
+bool hand_on_tasks(size_t keep) {
+    std::unique_lock<std::mutex> hold(run->lock);
+    while (!run->tasks.empty()) {
+        horizon_task& front = run->tasks.front();
+        if (!front.done) {
+            if (run->picks_waiting <= keep) return true;
+            if (horizon_task* task = claim_task())
+                take_task(*task, hold);
+            else
+                run->task_done.wait(hold);
+            continue;
+        }
+        if (front.again) return false;
+        const size_t picks = front.x.size();
+        hold.unlock();
+        hand_on_task(front, run->v_zero, run->k, run->direct ? &run->drawn_last : nullptr);
+        hold.lock();
+        run->picks_waiting -= picks;
+        run->tasks.pop_front();
+        ++run->first_task;
+    }
+    return true;
+}
+
+// The calling thread's part where horizons are tasks: the done blocks'
+// records gathered into horizons in order, and the tasks handed on as they
+// are done, as far as the first unusual block, the one in which the reading
+// ends, or a task left to the run's own path (*left); returns the blocks
+// gathered, with *resume where the reading one by one goes on.
+int64_t gather_blocks(bool help, horizon_task& open, block_boundary* resume, bool* left) {
+    std::vector<horizon_task> closed;
+    int64_t b = 0;
+    for (; b < run->blocks && wait_done(b, help); ++b) {
+        const slot& s = slot_of(b);
+        for (const record& r : s.records) gather_record(open, r.code, r.x, r.t, closed);
+        queue_tasks(closed);
+        const bool ends = s.ends;
+        if (ends) *resume = s.resume;  // before the slot is free for another block
+        finished(run->drawn, b);
+        if (!hand_on_tasks(picks_in_flight)) {
+            *left = true;
+            if (!ends) *resume = link_of(b + 1).at_start;
+            return b + 1;
+        }
+        if (ends) return b + 1;
+    }
+    *resume = link_of(b).at_start;
+    return b;
+}
+
 // Wakes every thread that waits and joins them.
 void stop_workers(std::vector<std::thread>& workers) {
     {
@@ -657,10 +774,31 @@ void resume_at(const block_boundary& resume, record_state& state) {
 
 }  // namespace
 
+// The records on the threads where horizons are tasks; returns the blocks
+// gathered, with *resume where the reading one by one goes on, which carries
+// on with the horizon left open.
+int64_t gather_on_threads(int threads, block_boundary* resume) {
+    run->listed = run->blocks;  // the calling thread lists the tasks as it hands them on
+    std::vector<std::thread> workers = start_workers(threads);
+    const bool all_made = static_cast<int>(workers.size()) + 1 == threads;
+    horizon_task open;
+    open.horizon = picks_now.horizon;
+    bool left = false;
+    const int64_t b = gather_blocks(threads <= helping_threads || !all_made, open, resume, &left);
+    if (!left) hand_on_tasks(0);
+    stop_workers(workers);
+    // What is left, on this thread alone, where a stop can end the run.
+    for (; !run->tasks.empty(); run->tasks.pop_front())
+        hand_on_task(run->tasks.front(), run->v_zero, run->k,
+                     run->direct ? &run->drawn_last : nullptr);
+    reopen_horizon(open, run->v_zero, run->k);
+    return b;
+}
+
 void pipeline_records(record_state& state, float v_zero, float k) {
     pipeline_settings.blocks_taken = 0;
-    // A horizon's picks are migrated together: they are read one by one.
-    if (migration.picks) return;
+    // A horizon gathered before would be migrated apart from the rest of it.
+    if (migration.picks && !picks_now.x.empty()) return;
     plan p;
     if (pipeline_settings.threads < 2 || scan_ended() || !plan_blocks(&p)) return;
     pipeline shared;
@@ -672,6 +810,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.v_zero = v_zero;
     shared.k = k;
     shared.figure = figure_takes_segments();
+    shared.picks = migration.picks;
     try {
         shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
         shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
@@ -692,6 +831,17 @@ void pipeline_records(record_state& state, float v_zero, float k) {
 
     const int16_t colour_before = getcolor();
     choose_direct_drawing();
+    if (shared.picks) {
+        block_boundary resume;
+        pipeline_settings.blocks_taken = gather_on_threads(p.threads, &resume);
+        if (shared.direct && shared.drawn_last.colour != drawn_here) {
+            setcolor(colour_before);
+            draw_lines(shared.drawn_last);
+        }
+        resume_at(resume, state);
+        run = nullptr;
+        return;
+    }
     line_list last_drawn;
     block_boundary resume;
     std::vector<std::thread> workers = start_workers(p.threads);

@@ -10,6 +10,7 @@
 #include "app/records.h"
 #include "app/report_run.h"
 #include "app/scanner.h"
+#include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/run_state.h"
@@ -159,6 +160,7 @@ template <typename scanner>
 static horizons_read read_with(float* v_zero, float* k) {
     scanner::start(f1);
     record_calls_now.ray_start();
+    picks_start();
     result header = read_header<scanner>(v_zero, k);
     if (!header.ok()) return {header, false};
 

@@ -13,25 +13,25 @@ horizon_picks picks_now;
 
 namespace {
 
-std::vector<migrated_pick> migrated;  // of the horizon being handed over
+std::vector<migrated_pick> migrated_now;  // of the horizon picks_now hands over
 
-// The migrated picks of the horizon, checked: a result that left the double
-// range ends the run, as in the conversion of a segment.
-void migrate(const horizon_picks& h) {
-    const size_t n = h.x.size();
+// The migrated picks, checked: a result that left the double range ends the
+// run, as in the conversion of a segment.
+void migrate(const float* x, const float* t, size_t n, float v_zero, float k, int64_t horizon,
+             std::vector<migrated_pick>& migrated, std::vector<steep_horizon>& steep) {
     migrated.resize(n);
-    const size_t steep = migrate_horizon(h.x.data(), h.t.data(), n, h.v_zero, h.k,
-                                         migration.dip_window, migrated.data());
+    const size_t left_out =
+        migrate_horizon(x, t, n, v_zero, k, migration.dip_window, migrated.data());
     for (const migrated_pick& p : migrated)
         if (!p.steep && !(std::isfinite(p.x) && std::isfinite(p.z))) fp_check(p.x, p.z);
     fp_check();
-    if (steep != 0) picks_now.steep.push_back({h.horizon, static_cast<int64_t>(steep)});
+    if (left_out != 0) steep.push_back({horizon, static_cast<int64_t>(left_out)});
 }
 
 // The migrated line at pick i: the segment from the pick before, where both
 // could be migrated; a pick migrated between two that could not stands alone.
 // The line's first pick is listed with its first segment.
-void hand_over_migrated(size_t i) {
+void hand_over_migrated(const std::vector<migrated_pick>& migrated, size_t i) {
     const size_t n = migrated.size();
     const migrated_pick& p = migrated[i];
     if (p.steep) return;
@@ -60,26 +60,31 @@ void picks_add(float x, float t, float v_zero, float k) {
     h.k = k;
 }
 
+void hand_over_horizon(const float* x, const float* t, size_t n, float v_zero, float k,
+                       int64_t horizon, std::vector<migrated_pick>& migrated,
+                       std::vector<steep_horizon>& steep) {
+    if (n < 2) return;
+    if (mig) {
+        // v_zero / k, as every conversion forms it first: a k of 0 stops here.
+        fp_check(static_cast<long double>(v_zero) / k);
+        migrate(x, t, n, v_zero, k, horizon, migrated, steep);
+    }
+    const bool vertical = unmig || tim || !mig;
+    // In file order, each segment's migrated depth before its other
+    // representations, as segment by segment.
+    for (size_t i = 0; i < n; ++i) {
+        if (mig) hand_over_migrated(migrated, i);
+        if (i == 0 || !vertical) continue;
+        output_flag = i == 1;
+        ray_vertical(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
+    }
+    output_flag = 0;
+}
+
 void picks_end_horizon() {
     horizon_picks& h = picks_now;
-    const size_t n = h.x.size();
-    if (n >= 2) {
-        if (mig) {
-            // v_zero / k, as every conversion forms it first: a k of 0 stops here.
-            fp_check(static_cast<long double>(h.v_zero) / h.k);
-            migrate(h);
-        }
-        const bool vertical = unmig || tim || !mig;
-        // In file order, each segment's migrated depth before its other
-        // representations, as segment by segment.
-        for (size_t i = 0; i < n; ++i) {
-            if (mig) hand_over_migrated(i);
-            if (i == 0 || !vertical) continue;
-            output_flag = i == 1;
-            ray_vertical(h.x[i - 1], h.t[i - 1], h.x[i], h.t[i], h.v_zero, h.k);
-        }
-        output_flag = 0;
-    }
+    hand_over_horizon(h.x.data(), h.t.data(), h.x.size(), h.v_zero, h.k, h.horizon, migrated_now,
+                      h.steep);
     h.x.clear();
     h.t.clear();
 }

@@ -7,6 +7,7 @@
 // the segments always are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,3 +42,13 @@ void picks_add(float x, float t, float v_zero, float k);
 // The horizon open ends (a start record or the end of the records): its picks
 // are migrated and handed to this thread's sink. Nothing when none are kept.
 void picks_end_horizon();
+
+struct migrated_pick;
+
+// One horizon's n picks migrated and handed to this thread's sink, as
+// picks_end_horizon hands over the horizon open; migrated is room for the
+// migrated picks, and a horizon with picks too steep to migrate is added to
+// steep.
+void hand_over_horizon(const float* x, const float* t, size_t n, float v_zero, float k,
+                       int64_t horizon, std::vector<migrated_pick>& migrated,
+                       std::vector<steep_horizon>& steep);

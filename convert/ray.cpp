@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "convert/horizon_picks.h"
 #include "convert/range_math.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
@@ -135,7 +134,6 @@ double vertical_depth(pick_functions& p) {
 
 void ray_start() {
     classic_counts = {};
-    picks_start();
     quotient_formed = false;
     picks[0].used = picks[1].used = false;
 }

@@ -190,15 +190,18 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
 }
 
 TEST(pipeline, gives_what_reading_one_by_one_gives) {
-    // Each representation with its listing, and two of them in two colours.
+    // Each representation with its listing, and two of them in two colours;
+    // the migration of whole horizons, whose horizons span blocks.
     const std::vector<std::vector<std::string>> modes = {
-        {"-t", "-o"}, {"-u", "-o"}, {"-m", "-o"}, {"-u", "-t"}, {"-m", "-u"}};
+        {"-t", "-o"}, {"-u", "-o"}, {"-m", "-o"}, {"-u", "-t"}, {"-m", "-u"},
+        {"-m", "-o", "--migration=picks"}, {"-m", "-u", "--migration=picks"}};
     const std::vector<file_case> cases = files();
     for (const file_case& f : cases) {
         const std::string dir = make_temp_dir();
         write_file(dir + "/h.hor", f.text);
         for (const auto& mode : modes) {
-            const std::string what = std::string(f.what) + ", " + mode[0] + " " + mode[1];
+            std::string what = f.what;
+            for (const std::string& word : mode) what += " " + word;
             const result serial = run_with(dir, mode, 1, 128 << 10);
             if (&f == &cases.front()) {  // the test means something only if this one plots
                 ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;

@@ -1,85 +1,20 @@
 #include "report/canvas.h"
 
-#include <cairo-pdf.h>
-#include <cairo-ps.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <cmath>
 #include <ctime>
 #include <map>
 
-#include "gfx/loaded_library.h"
-
-// The cairo functions the figure calls, looked up in the library when a
-// report figure is first begun, so that a run without one does not load
-// cairo and what it links at start.
-#define HZ_REPORT_CAIRO_FUNCTIONS(F)         \
-    F(cairo_clip)                            \
-    F(cairo_create)                          \
-    F(cairo_debug_reset_static_data)         \
-    F(cairo_destroy)                         \
-    F(cairo_fill)                            \
-    F(cairo_font_extents)                    \
-    F(cairo_font_options_create)             \
-    F(cairo_font_options_destroy)            \
-    F(cairo_font_options_set_hint_metrics)   \
-    F(cairo_font_options_set_hint_style)     \
-    F(cairo_image_surface_create)            \
-    F(cairo_line_to)                         \
-    F(cairo_move_to)                         \
-    F(cairo_paint)                           \
-    F(cairo_pdf_surface_create_for_stream)   \
-    F(cairo_pdf_surface_set_metadata)        \
-    F(cairo_ps_surface_create_for_stream)    \
-    F(cairo_ps_surface_set_eps)              \
-    F(cairo_rectangle)                       \
-    F(cairo_restore)                         \
-    F(cairo_rotate)                          \
-    F(cairo_save)                            \
-    F(cairo_scale)                           \
-    F(cairo_select_font_face)                \
-    F(cairo_set_font_options)                \
-    F(cairo_set_font_size)                   \
-    F(cairo_set_line_cap)                    \
-    F(cairo_set_line_join)                   \
-    F(cairo_set_line_width)                  \
-    F(cairo_set_source_rgb)                  \
-    F(cairo_show_page)                       \
-    F(cairo_show_text)                       \
-    F(cairo_status)                          \
-    F(cairo_status_to_string)                \
-    F(cairo_stroke)                          \
-    F(cairo_surface_destroy)                 \
-    F(cairo_surface_finish)                  \
-    F(cairo_surface_flush)                   \
-    F(cairo_surface_status)                  \
-    F(cairo_surface_write_to_png_stream)     \
-    F(cairo_svg_surface_create_for_stream)   \
-    F(cairo_svg_surface_restrict_to_version) \
-    F(cairo_text_extents)                    \
-    F(cairo_translate)
+#include "core/loaded_library.h"
+#include "gfx/cairo.h"
 
 namespace {
-
-namespace cairo_calls {
-#define HZ_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
-HZ_REPORT_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
-#undef HZ_CAIRO_POINTER
-}  // namespace cairo_calls
-
-#define HZ_CAIRO_ENTRY(name) gfx::needed<cairo_calls::name>(#name),
-const gfx::library_function cairo_functions[] = {HZ_REPORT_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
-#undef HZ_CAIRO_ENTRY
-
-gfx::loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
 
 // fontconfig, which cairo uses for the font: its configuration, read once,
 // stays until FcFini.
 void (*fc_fini)() = nullptr;
-const gfx::library_function fontconfig_functions[] = {gfx::needed<fc_fini>("FcFini")};
-gfx::loaded_library fontconfig_library{"libfontconfig.so.1", "fontconfig (Debian: libfontconfig1)",
-                                       fontconfig_functions};
+const library_function fontconfig_functions[] = {needed<fc_fini>("FcFini")};
+loaded_library fontconfig_library{"libfontconfig.so.1", "fontconfig (Debian: libfontconfig1)",
+                                  fontconfig_functions};
 
 int open_canvases = 0;  // made and not yet closed
 
@@ -292,7 +227,7 @@ void canvas_text(canvas* c, double x, double y, std::string_view text, double si
 }
 
 result canvas_load() {
-    result r = gfx::load(cairo_library);
-    if (r.ok()) r = gfx::load(fontconfig_library);
+    result r = load_cairo();
+    if (r.ok()) r = load(fontconfig_library);
     return r;
 }

@@ -19,16 +19,15 @@ declare -A allowed=(
 )
 
 # The rooms of gfx/ and the rooms they may include from; "top" is gfx/ itself
-# (the faces graphics.h and device.h, and loaded_library.h). A header at the
+# (the faces graphics.h and device.h). A header at the
 # top includes no room; a source there implements graphics.h and may use all.
 declare -A room_allowed=(
   [raster]="raster top"
   [x11]="x11 top"
   [devices]="devices raster x11 top"
 )
-# Besides the two faces, the library loader: report/ loads cairo through it,
-# so that no library the program may not need is linked at start.
-faces=" gfx/graphics.h gfx/device.h gfx/loaded_library.h "
+# Besides the two faces, cairo's functions as loaded, which report/ draws with.
+faces=" gfx/graphics.h gfx/device.h gfx/cairo.h "
 
 # The room of a path under gfx/: its first folder, or "top".
 room_of() {
@@ -50,7 +49,7 @@ for folder in "${!allowed[@]}"; do
     [ "$included" = gfx ] || continue
     if [ "$folder" != gfx ]; then
       if [[ $faces != *" $path "* ]]; then
-        echo "$file:$line: $folder/ may include only gfx/graphics.h, gfx/device.h and gfx/loaded_library.h, not $path"
+        echo "$file:$line: $folder/ may include only gfx/graphics.h, gfx/device.h and gfx/cairo.h, not $path"
         bad=1
       fi
       continue

@@ -40,55 +40,18 @@
 #include <string>
 #include <vector>
 
+#include "gfx/cairo.h"
 #include "gfx/devices/image_file.h"
 #include "gfx/devices/vector_paths.h"
-#include "gfx/loaded_library.h"
 #include "gfx/raster/font8x8.h"
 
 namespace gfx {
 namespace {
 
-// The cairo functions the device calls, looked up in the library when a
-// vector file is first asked for: cairo and what it links (pixman, fontconfig,
-// freetype, X11) take milliseconds to load, which every other run would pay
-// for nothing. They carry the names of the library's own, which they hide
-// here.
-#define HZ_CAIRO_FUNCTIONS(F)              \
-    F(cairo_create)                        \
-    F(cairo_destroy)                       \
-    F(cairo_fill)                          \
-    F(cairo_line_to)                       \
-    F(cairo_move_to)                       \
-    F(cairo_paint)                         \
-    F(cairo_pdf_surface_create_for_stream) \
-    F(cairo_pdf_surface_set_metadata)      \
-    F(cairo_ps_surface_create_for_stream)  \
-    F(cairo_ps_surface_set_eps)            \
-    F(cairo_rectangle)                     \
-    F(cairo_set_line_cap)                  \
-    F(cairo_set_line_join)                 \
-    F(cairo_set_miter_limit)               \
-    F(cairo_set_line_width)                \
-    F(cairo_set_source_rgb)                \
-    F(cairo_show_page)                     \
-    F(cairo_status)                        \
-    F(cairo_status_to_string)              \
-    F(cairo_stroke)                        \
-    F(cairo_surface_destroy)               \
-    F(cairo_surface_finish)                \
-    F(cairo_surface_status)                \
-    F(cairo_svg_surface_create_for_stream) \
-    F(cairo_svg_surface_restrict_to_version)
-
-#define HZ_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
-HZ_CAIRO_FUNCTIONS(HZ_CAIRO_POINTER)
-#undef HZ_CAIRO_POINTER
-
-#define HZ_CAIRO_ENTRY(name) needed<name>(#name),
-const library_function cairo_functions[] = {HZ_CAIRO_FUNCTIONS(HZ_CAIRO_ENTRY)};
-#undef HZ_CAIRO_ENTRY
-
-loaded_library cairo_library{"libcairo.so.2", "cairo (Debian: libcairo2)", cairo_functions};
+// cairo's functions by their own names, as loaded (gfx/cairo.h).
+#define HZ_CAIRO_NAME(name) using cairo_calls::name;
+HZ_CAIRO_FUNCTIONS(HZ_CAIRO_NAME)
+#undef HZ_CAIRO_NAME
 
 // Something to draw, in the order drawn: a path (its vertices) or a text (its
 // cells, the first at (x, y)).
@@ -205,7 +168,7 @@ class vector_device final : public device {
         height = pixels.height;
         if (std::string conflict = protected_file_conflict(path); !conflict.empty())
             return failure(std::move(conflict));
-        if (result loaded = load(cairo_library); !loaded.ok())
+        if (result loaded = load_cairo(); !loaded.ok())
             return failure("cannot write \"" + path + "\": " + loaded.message);
         return image.open();
     }

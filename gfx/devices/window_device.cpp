@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "gfx/device.h"
-#include "gfx/loaded_library.h"
+#include "core/loaded_library.h"
 #include "gfx/raster/state.h"
 #include "gfx/x11/x_probe.h"
 #include "gfx/x11/x_watch.h"

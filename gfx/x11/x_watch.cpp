@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "gfx/loaded_library.h"
+#include "core/loaded_library.h"
 #include "gfx/x11/x_probe.h"
 
 namespace gfx {

@@ -1,6 +1,6 @@
 // Loading a library on first use: its functions filled in at their types, an
 // optional one allowed to be missing, and a failure said once and kept.
-#include "gfx/loaded_library.h"
+#include "core/loaded_library.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,15 @@ decltype(&::strlen) found_strlen = nullptr;
 void (*missing_function)() = nullptr;
 
 TEST(loaded_library, fills_in_functions_and_keeps_what_the_attempt_gave) {
-    const gfx::library_function present[] = {
-        gfx::needed<found_strlen>("strlen"),
-        gfx::optional<missing_function>("hz_no_such_function"),
+    const library_function present[] = {
+        needed<found_strlen>("strlen"),
+        optional<missing_function>("hz_no_such_function"),
     };
-    const gfx::library_function lacking[] = {gfx::needed<missing_function>("hz_no_such_function")};
+    const library_function lacking[] = {needed<missing_function>("hz_no_such_function")};
     const struct {
         const char* what;
         const char* file;
-        std::span<const gfx::library_function> functions;
+        std::span<const library_function> functions;
         const char* failure;  // nullptr: loads
     } cases[] = {
         {"all needed there, the optional one missing", "libc.so.6", present, nullptr},
@@ -30,9 +30,9 @@ TEST(loaded_library, fills_in_functions_and_keeps_what_the_attempt_gave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         found_strlen = nullptr;
-        gfx::loaded_library library(c.file, "absent (Debian: none)", c.functions);
+        loaded_library library(c.file, "absent (Debian: none)", c.functions);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const result loaded = gfx::load(library);
+            const result loaded = load(library);
             if (c.failure == nullptr) {
                 ASSERT_TRUE(loaded.ok()) << loaded.message;
                 ASSERT_NE(found_strlen, nullptr);

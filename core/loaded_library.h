@@ -16,8 +16,6 @@
 
 #include "core/result.h"
 
-namespace gfx {
-
 // One function to look up in a library, and where its address goes.
 struct library_function {
     const char* name;             // as the library exports it
@@ -56,5 +54,3 @@ struct loaded_library {
 // Loads library and looks its functions up, the first time; a failure
 // ("cannot load NAME: ...", or "FILE has no FUNCTION") when that failed.
 result load(loaded_library& library);
-
-}  // namespace gfx

@@ -1,8 +1,7 @@
-#include "gfx/loaded_library.h"
+#include "core/loaded_library.h"
 
 #include <dlfcn.h>
 
-namespace gfx {
 namespace {
 
 // Fills in the functions of the library at handle; the name of a needed one
@@ -32,5 +31,3 @@ result load(loaded_library& library) {
     }
     return failure(library.reason);
 }
-
-}  // namespace gfx

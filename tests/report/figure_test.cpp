@@ -208,6 +208,91 @@ std::vector<double> distance_major_ticks(const std::string& svg) {
     return ticks;
 }
 
+// The layouts of the test below, each a row.
+struct layout_row {
+    const char* name;
+    const char* size;
+    const char* units;
+    report_content content;
+    bool shifts;
+    report_extents extents;
+    std::string legend;
+    std::string exaggeration;        // empty: none
+    std::string distance;            // the labels
+    std::vector<std::string> texts;  // must appear
+    size_t vertical_axes;
+};
+// The caption of a figure in km and s, after the file name.
+const std::string caption_km = "v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC";
+const layout_row layout_rows[] = {
+    {"two panels",
+     "16x10cm",
+     "km,s",
+     {true, true, true},
+     false,
+     synthetic_extents,
+     "as picked vertical rays migrated",
+     "V.E. 1.0:1",
+     "5 10 15 20",
+     {"Two-way time (s)", "Depth (km)", "Distance (km)", "folds.hor " + caption_km},
+     2},
+    {"depth, no units, a small page",
+     "9x6cm",
+     nullptr,
+     {false, true, false},
+     true,
+     synthetic_extents,
+     "vertical rays",
+     "V.E. 2.0:1",
+     "5 10 15 20",
+     {"Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
+     1},
+    {"time on a tall page, at steps of 2.5",
+     "4x6in",
+     "m,ms",
+     {true, false, false},
+     true,
+     {0, 15, 5, 3},
+     "as picked",
+     "",
+     "0.0 2.5 5.0 7.5 10.0 12.5 15.0",
+     {"Two-way time (ms)", "Distance (m)"},
+     1},
+    {"both depths with shifts on a wide page",
+     "24x6cm",
+     "km,s",
+     {false, true, true},
+     true,
+     synthetic_extents,
+     "vertical rays migrated migration shift",
+     "V.E. 0.68:1",
+     "5 10 15 20",
+     {"Depth (km)", "Distance (km)"},
+     1},
+    {"migrated alone with shifts on, from \u221210 km",
+     "16x10cm",
+     "km,s",
+     {false, false, true},
+     true,
+     {-10, 22, 5, 3},
+     "migrated",
+     "V.E. 3.4:1",
+     "\u221210 \u22125 0 5 10 15 20",
+     {},
+     1},
+    {"a narrow page, the caption in smaller type",
+     "1.4x5in",
+     "km,s",
+     {false, true, false},
+     false,
+     synthetic_extents,
+     "vertical rays",
+     "V.E. 17:1",
+     "5 10 15 20",
+     {"folds.hor " + caption_km},
+     1},
+};
+
 }  // namespace
 
 // Every label and title is text on the page, apart from every other; the
@@ -217,90 +302,7 @@ std::vector<double> distance_major_ticks(const std::string& svg) {
 // the minus sign U+2212, the vertical ones count from 0 down, each axis at a
 // nice step; the caption stays on the page, in smaller type where it must.
 TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
-    struct row {
-        const char* name;
-        const char* size;
-        const char* units;
-        report_content content;
-        bool shifts;
-        report_extents extents;
-        std::string legend;
-        std::string exaggeration;        // empty: none
-        std::string distance;            // the labels
-        std::vector<std::string> texts;  // must appear
-        size_t vertical_axes;
-    };
-    const std::string caption_km =
-        "v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC";
-    const row rows[] = {
-        {"two panels",
-         "16x10cm",
-         "km,s",
-         {true, true, true},
-         false,
-         synthetic_extents,
-         "as picked vertical rays migrated",
-         "V.E. 1.0:1",
-         "5 10 15 20",
-         {"Two-way time (s)", "Depth (km)", "Distance (km)", "folds.hor " + caption_km},
-         2},
-        {"depth, no units, a small page",
-         "9x6cm",
-         nullptr,
-         {false, true, false},
-         true,
-         synthetic_extents,
-         "vertical rays",
-         "V.E. 2.0:1",
-         "5 10 15 20",
-         {"Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
-         1},
-        {"time on a tall page, at steps of 2.5",
-         "4x6in",
-         "m,ms",
-         {true, false, false},
-         true,
-         {0, 15, 5, 3},
-         "as picked",
-         "",
-         "0.0 2.5 5.0 7.5 10.0 12.5 15.0",
-         {"Two-way time (ms)", "Distance (m)"},
-         1},
-        {"both depths with shifts on a wide page",
-         "24x6cm",
-         "km,s",
-         {false, true, true},
-         true,
-         synthetic_extents,
-         "vertical rays migrated migration shift",
-         "V.E. 0.68:1",
-         "5 10 15 20",
-         {"Depth (km)", "Distance (km)"},
-         1},
-        {"migrated alone with shifts on, from \u221210 km",
-         "16x10cm",
-         "km,s",
-         {false, false, true},
-         true,
-         {-10, 22, 5, 3},
-         "migrated",
-         "V.E. 3.4:1",
-         "\u221210 \u22125 0 5 10 15 20",
-         {},
-         1},
-        {"a narrow page, the caption in smaller type",
-         "1.4x5in",
-         "km,s",
-         {false, true, false},
-         false,
-         synthetic_extents,
-         "vertical rays",
-         "V.E. 17:1",
-         "5 10 15 20",
-         {"folds.hor " + caption_km},
-         1},
-    };
-    for (const row& r : rows) {
+    for (const layout_row& r : layout_rows) {
         SCOPED_TRACE(r.name);
         report_settings s;
         ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", r.size, s).ok());

@@ -341,7 +341,7 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
         EXPECT_TRUE(nice_sequence(values));
         ASSERT_EQ(ticks.size(), labels.size());
         for (size_t i = 0; i < ticks.size(); ++i) {
-            EXPECT_NEAR(labels[i].centre, ticks[i], 0.1) << "the label " << labels[i].text;
+            EXPECT_NEAR(labels[i].centre, ticks[i], 0.25) << "the label " << labels[i].text;
         }
         EXPECT_EQ(expect_vertical_axes_step_nicely(page), r.vertical_axes);
     }

@@ -141,6 +141,15 @@ void expect_inside_and_apart(const page_words& page) {
     }
 }
 
+// The top of the distance title, under which only the caption stands.
+double distance_title_top(const page_words& page) {
+    double top = page.height;
+    for (const word& w : page.words) {
+        if (w.text == "Distance") top = w.y0;
+    }
+    return top;
+}
+
 // The distance labels, the lowest row of numbers above the distance title,
 // left to right.
 struct distance_label {
@@ -148,10 +157,7 @@ struct distance_label {
     std::string text;
 };
 std::vector<distance_label> distance_labels(const page_words& page) {
-    double title_top = page.height;
-    for (const word& w : page.words) {
-        if (w.text == "Distance") title_top = w.y0;
-    }
+    const double title_top = distance_title_top(page);
     std::map<long, std::vector<distance_label>> rows_by_y;
     for (const word& w : page.words) {
         double v;
@@ -168,10 +174,12 @@ std::vector<distance_label> distance_labels(const page_words& page) {
 // The vertical labels, columns of numbers ending at one right edge, each
 // panel's going down from 0 at a nice step; returns how many axes.
 size_t expect_vertical_axes_step_nicely(const page_words& page) {
+    const double title_top = distance_title_top(page);
     std::map<long, std::vector<std::pair<double, double>>> columns_by_x;
     for (const word& w : page.words) {
         double v;
-        if (label_value(w.text, v)) columns_by_x[std::lround(w.x1 * 10)].push_back({w.y0, v});
+        if (label_value(w.text, v) && w.y0 < title_top)
+            columns_by_x[std::lround(w.x1 * 10)].push_back({w.y0, v});
     }
     size_t axes = 0;
     for (auto& [x, column] : columns_by_x) {

@@ -79,6 +79,14 @@ std::unique_ptr<device> make_vector_device(vector_format format, std::string pat
 // fails, saying so.
 std::unique_ptr<device> make_window_device(const std::string& source);
 
+// Writes bytes as the image file at path, as every image device writes its
+// file: under a temporary name beside it, renamed to path once whole, a file
+// replaced keeping its permission bits, one the user may not write refused;
+// a device or a pipe written in place; "-" standard output. For a figure
+// drawn beside the framebuffer (graph_draw_in_memory_for). A failure says
+// "cannot write the image "PATH": REASON".
+result write_image_file(const std::string& path, std::string_view bytes);
+
 // The image file name for a source name: directories and the last extension
 // removed, extension added; "hzplot" and extension when nothing is left.
 // Public because the window saves its picture (the s key) under the name auto

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <memory>
 
+#include "gfx/device.h"
 #include "report/covered_paths.h"
 #include "report/figure.h"
-#include "report/write_file.h"
 
 namespace {
 
@@ -246,7 +246,5 @@ result report_finish(report_format format, const std::string& path) {
         const std::string status = canvas_close(c);
         if (!status.empty()) return failure(cannot_write + status);
     }
-    const std::string reason = write_file(path, file);
-    if (!reason.empty()) return failure(cannot_write + reason);
-    return success();
+    return gfx::write_image_file(path, file);
 }

@@ -89,7 +89,7 @@ void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, d
 // which also dates the PDF and EPS file.
 void report_caption(const std::string& file_name, double v_zero, double k, int64_t stamp);
 
-// Draws the figure and writes it to path, through a temporary name in the
-// same directory, or to standard output for "-": the same inputs give the
+// Draws the figure and writes it to path as every image file is written
+// (gfx::write_image_file), "-" standard output: the same inputs give the
 // same bytes. Ends the figure.
 result report_finish(report_format format, const std::string& path);

@@ -18,7 +18,7 @@ const std::string& prompt = listing_prompt;
 const std::string example = std::string(HZPLOT_SOURCE_DIR) + "/examples/two_horizons.hor";
 
 // The horizon files every case finds in its directory.
-const std::set<std::string> fixtures = {"h.hor", "-odd.hor", "--odd.hor"};
+const std::set<std::string> fixtures = {"h.hor", "-odd.hor", "--odd.hor", "-h"};
 
 struct option_case {
     const char* what;
@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
             "a name shortened", {"h.hor", "-t", "--pal=paper", "--dev", "memory"}, {}, 0, ""},
         option_case{"a file name with one dash needs no --", {"-odd.hor", "-t"}, {}, 0, ""},
         option_case{"-- ends the options", {"--no-wait", "--", "--odd.hor", "-t"}, {}, 0, ""},
+        option_case{
+            "-h among other arguments is the horizon file", {"-h", "h.hor", "-t"}, {}, 0, ""},
         option_case{"options leave the count of the rest to the usage text",
                     {"--no-wait", "h.hor"},
                     {},
@@ -89,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2,
                     unknown("unknown option --bogus")},
+        option_case{"a name that begins several options",
+                    {"h.hor", "-t", "--s=on"},
+                    {},
+                    2,
+                    unknown("ambiguous option --s")},
         option_case{"a value missing at the end",
                     {"h.hor", "-t", "--palette"},
                     {},
@@ -241,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "hzplot: the listing (--listing=-) and the image (a device ending in :-) "
                     "cannot both go to standard output: send one of them to a file\n"},
+        option_case{"a listing to a file beside the image on standard output",
+                    {"h.hor", "-t", "--listing=l.lst", "--device=png:-"},
+                    {},
+                    0,
+                    "hzplot: plot written to standard output\n",
+                    {"l.lst"},
+                    "\x89PNG",
+                    "",
+                    true},
         option_case{"nor with the device from its variable",
                     {"h.hor", "-t", "--listing=-"},
                     {{"HZPLOT_DEVICE", "svg:-"}},
@@ -311,6 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "",
                     "l.lst\n"},
+        option_case{"the figure's settings at the ends of their ranges",
+                    {"h.hor", "-m", "--dpi=30", "--dpi=2400", "--size=1x1in", "--size=200x200in",
+                     "--line-width=0.05", "--line-width=10"},
+                    {},
+                    0,
+                    two_horizons_note},
         option_case{"a size out of range",
                     {"h.hor", "-m", "--figure=report", "--size=0.5x10in"},
                     {},

@@ -192,9 +192,13 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
 TEST(pipeline, gives_what_reading_one_by_one_gives) {
     // Each representation with its listing, and two of them in two colours;
     // the migration of whole horizons, whose horizons span blocks.
-    const std::vector<std::vector<std::string>> modes = {
-        {"-t", "-o"}, {"-u", "-o"}, {"-m", "-o"}, {"-u", "-t"}, {"-m", "-u"},
-        {"-m", "-o", "--migration=picks"}, {"-m", "-u", "--migration=picks"}};
+    const std::vector<std::vector<std::string>> modes = {{"-t", "-o"},
+                                                         {"-u", "-o"},
+                                                         {"-m", "-o"},
+                                                         {"-u", "-t"},
+                                                         {"-m", "-u"},
+                                                         {"-m", "-o", "--migration=picks"},
+                                                         {"-m", "-u", "--migration=picks"}};
     const std::vector<file_case> cases = files();
     for (const file_case& f : cases) {
         const std::string dir = make_temp_dir();
@@ -223,26 +227,44 @@ TEST(pipeline, gives_what_reading_one_by_one_gives) {
 }
 
 // A range error kept by a thread is said once the lines listed before it are
-// out, as the reading one by one says it: with the listing and the messages
-// in one stream, the stream is the same.
+// out, as the reading one by one says it, and as often: with the listing and
+// the messages in one stream, the stream is the same; without a listing, the
+// error stream is.
 TEST(pipeline, range_errors_come_in_their_place_among_the_listing_lines) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/h.hor", range_errors(42, 3000, "-1 0 0\n"));
-    std::string streams[2];
-    for (int i = 0; i < 2; ++i) {
-        const run_result r = run_hzplot(
-            {"h.hor", "-u", "--listing=-", "--device=memory", "--no-wait"},
-            {.env = {{"HZPLOT_THREADS", i == 0 ? "1" : "7"}, {"HZPLOT_BLOCK_SIZE", "256"}},
-             .directory = dir,
-             .in_child = [] { dup2(1, 2); }});
-        ASSERT_EQ(r.status, 0) << r.out;
-        streams[i] = r.out;
+    // Range errors spread over the file, and three in a row within a block.
+    write_file(dir + "/h.hor", range_errors(42, 3000, "0 5000 3000\n0 5001 3000\n0 5002 3000\n") +
+                                   more(43, 500, "-1 0 0\n"));
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        bool merged;  // the error stream sent to standard output
+    };
+    const row rows[] = {
+        {"the listing on standard output", {"h.hor", "-u", "--listing=-"}, true},
+        {"no listing", {"h.hor", "-u"}, false},
+    };
+    for (const row& w : rows) {
+        std::string streams[2];
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> args = w.args;
+            args.insert(args.end(), {"--device=memory", "--no-wait"});
+            const run_result r = run_hzplot(args, {.env = {{"HZPLOT_THREADS", i == 0 ? "1" : "8"},
+                                                           {"HZPLOT_BLOCK_SIZE", "256"}},
+                                                   .directory = dir,
+                                                   .in_child = [&] {
+                                                       if (w.merged) dup2(1, 2);
+                                                   }});
+            ASSERT_EQ(r.status, 0) << w.what << ": " << r.err;
+            streams[i] = w.merged ? r.out : r.err;
+        }
+        size_t said = 0;
+        for (size_t at = 0; (at = streams[0].find("OVERFLOW error\n", at)) != std::string::npos;
+             ++at)
+            ++said;
+        EXPECT_GE(said, 9u) << w.what << ": " << streams[0];
+        EXPECT_TRUE(streams[1] == streams[0]) << w.what;
     }
-    size_t said = 0;
-    for (size_t at = 0; (at = streams[0].find("OVERFLOW error\n", at)) != std::string::npos; ++at)
-        ++said;
-    EXPECT_GE(said, 6u) << streams[0];
-    EXPECT_TRUE(streams[1] == streams[0]);
 }
 
 // The listing of a run in this process, reading path with threads threads in

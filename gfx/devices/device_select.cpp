@@ -17,17 +17,19 @@ namespace {
 // empty: HZPLOT_DEVICE chooses the device.
 std::string own_figure_path;
 
-// The framebuffer alone, for a run that writes its own figure to path.
+// The framebuffer alone, for a run that writes its own figure to path
+// (write_image_file): the path is refused in open as an image device's is.
 struct memory_beside_file final : device {
-    explicit memory_beside_file(std::string path) : path(std::move(path)) {}
+    explicit memory_beside_file(std::string path) : path(path), image(std::move(path)) {}
     result open(const framebuffer&) override {
         std::string conflict = protected_file_conflict(path);
-        return conflict.empty() ? success() : failure(std::move(conflict));
+        return conflict.empty() ? image.open() : failure(std::move(conflict));
     }
     // The figure's file, so that it is checked as an image's path is.
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }
     std::string path;
+    image_file image;  // only to refuse a path that cannot be written
 };
 
 }  // namespace

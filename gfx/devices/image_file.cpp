@@ -197,6 +197,15 @@ std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder 
     return std::make_unique<image_file_device>(std::move(path), encode);
 }
 
+result write_image_file(const std::string& path, std::string_view bytes) {
+    image_file file(path);
+    return file.commit([bytes](FILE* out) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) return std::string();
+        return std::string(std::strerror(errno != 0 ? errno : EIO));
+    });
+}
+
 }  // namespace gfx
 
 void graph_remove_partial_image() {

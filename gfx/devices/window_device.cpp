@@ -30,8 +30,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/device.h"
 #include "core/loaded_library.h"
+#include "gfx/device.h"
 #include "gfx/raster/state.h"
 #include "gfx/x11/x_probe.h"
 #include "gfx/x11/x_watch.h"

@@ -3,9 +3,11 @@
 import ctypes
 import ctypes.util
 import os
+import platform
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -17,6 +19,11 @@ TWO = str(EXAMPLES / "two_horizons.hor")
 
 
 LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+# FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW of <fenv.h>: the flags the program's
+# stop looks at.
+STOP_FLAGS = {"x86_64": 0x0d, "aarch64": 0x07}.get(platform.machine())
+# k = 0: the floating-point stop at the first segment.
+K0 = "2000 0\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 1.1\n-1 0 0\n"
 
 
 def still_works():
@@ -61,11 +68,80 @@ def test_a_bad_file_raises_horizon_error_with_the_programs_message(text, tmp_pat
 ], ids=["listing", "convert", "depth"])
 def test_the_floating_point_stop_raises_floating_point_error(call, tmp_path, capfd):
     path = tmp_path / "k0.hor"
-    path.write_text("2000 0\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 1.1\n-1 0 0\n")
+    path.write_text(K0)
     with pytest.raises(FloatingPointError, match=r"^Floating point error: Divide by 0\.$"):
         call(str(path))
     assert capfd.readouterr().err == "Floating point error: Divide by 0.\n"
     still_works()
+
+
+@pytest.mark.skipif(STOP_FLAGS is None, reason="the flags' values are known here for x86_64 and aarch64")
+def test_a_stopped_call_leaves_no_floating_point_flag_raised(tmp_path):
+    path = tmp_path / "k0.hor"
+    path.write_text(K0)
+    LIBM.feclearexcept(STOP_FLAGS)
+    with pytest.raises(FloatingPointError):
+        hzplot.listing(str(path), ["-u"])
+    assert LIBM.fetestexcept(STOP_FLAGS) == 0
+    still_works()
+    assert LIBM.fetestexcept(STOP_FLAGS) == 0
+
+
+def open_descriptors():
+    return sorted(os.listdir("/proc/self/fd"))
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda bad, k0: hzplot.listing(TWO, ["-m"]), None),
+    (lambda bad, k0: hzplot.read(TWO), None),
+    (lambda bad, k0: hzplot.plot(TWO, ["-m"], "memory"), None),
+    (lambda bad, k0: hzplot.listing(bad, ["-u"]), hzplot.HorizonError),
+    (lambda bad, k0: hzplot.read(bad), hzplot.HorizonError),
+    (lambda bad, k0: hzplot.listing(k0, ["-m"]), FloatingPointError),
+    (lambda bad, k0: hzplot.listing(str(EXAMPLES), ["-t"]), IsADirectoryError),
+    (lambda bad, k0: hzplot.plot(k0, ["-m"], "memory"), FloatingPointError),
+], ids=["listing", "read", "plot", "listing of a bad file", "read of a bad file",
+        "listing stopped", "listing of a directory", "plot stopped"])
+def test_a_hundred_calls_leave_no_descriptor_open(call, error, tmp_path, capfd):
+    bad, k0 = tmp_path / "bad.hor", tmp_path / "k0.hor"
+    bad.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n")
+    k0.write_text(K0)
+    before = open_descriptors()
+    for _ in range(100):
+        if error is None:
+            call(str(bad), str(k0))
+        else:
+            with pytest.raises(error):
+                call(str(bad), str(k0))
+    assert open_descriptors() == before
+    capfd.readouterr()
+
+
+def test_listing_lets_other_threads_run(tmp_path):
+    """A Python thread goes on while listing() works through a large file."""
+    path = tmp_path / "large.hor"
+    subprocess.run([os.environ["HZPLOT_MAKE_HORIZONS"], "--points", "500000", "--seed", "5",
+                    str(path)], check=True)
+    ticks, stop = [], threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+
+    thread = threading.Thread(target=tick)
+    thread.start()
+    try:
+        start = time.perf_counter()
+        hzplot.listing(str(path), ["-m"])
+        end = time.perf_counter()
+    finally:
+        stop.set()
+        thread.join()
+    assert end - start > 0.02, "too short a call to tell"
+    # A thread held off by the GIL could tick only at the call's ends.
+    quarter = (end - start) / 4
+    assert any(start + quarter < t < end - quarter for t in ticks)
 
 
 def test_range_errors_go_to_standard_error_as_the_programs_do(tmp_path, capfd):
@@ -142,16 +218,19 @@ def test_plot_writes_the_programs_figure(tmp_path, monkeypatch):
     assert figure.read_bytes() == (tmp_path / "p.png").read_bytes()
 
 
-@pytest.mark.parametrize("device, settings, error", [
-    ("bogus", {}, ValueError),
-    ("png:/nonexistent/f.png", {}, OSError),
-    ("memory", {"screen": "0x0"}, ValueError),
+@pytest.mark.parametrize("device, settings, error, message", [
+    ("bogus", {}, ValueError, r'--device="bogus" is not allowed'),
+    ("png:/nonexistent/f.png", {}, OSError, "No such file or directory"),
+    ("memory", {"screen": "0x0"}, ValueError, r'--screen="0x0" is not allowed'),
+    ("memory", {"bogus": "1"}, ValueError, "unknown option --bogus"),
+    ("memory", {"line_width": "0"}, ValueError, r'--line-width="0" is not allowed'),
 ])
-def test_plot_raises_what_the_program_says(device, settings, error, tmp_path):
-    with pytest.raises(error):
+def test_plot_raises_what_the_program_says(device, settings, error, message, tmp_path):
+    with pytest.raises(error, match=message) as raised:
         hzplot.plot(TWO, ["-m"], device, **settings)
+    assert type(raised.value) is error
     path = tmp_path / "k0.hor"
-    path.write_text("2000 0\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 1.1\n-1 0 0\n")
+    path.write_text(K0)
     with pytest.raises(FloatingPointError, match="Divide by 0"):
         hzplot.plot(str(path), ["-m"], "memory")
     path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n")

@@ -2,6 +2,7 @@
 // reader's programs would read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -90,52 +91,240 @@ std::string read_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The words of a row, left to right: those whose tops lie within 1 pt of y.
+std::vector<std::string> row_at(const page_words& page, double y) {
+    std::vector<const word*> in_row;
+    for (const word& w : page.words) {
+        if (std::fabs(w.y0 - y) < 1) in_row.push_back(&w);
+    }
+    std::sort(in_row.begin(), in_row.end(), [](auto a, auto b) { return a->x0 < b->x0; });
+    std::vector<std::string> texts;
+    for (const word* w : in_row) texts.push_back(w->text);
+    return texts;
+}
+
+// The legend's row at the top of the page, without the exaggeration that
+// may stand at its right.
+std::string legend_of(const page_words& page) {
+    double top = page.height;
+    for (const word& w : page.words) top = std::fmin(top, w.y0);
+    std::string legend;
+    for (const std::string& text : row_at(page, top)) {
+        if (text == "V.E.") break;
+        legend += (legend.empty() ? "" : " ") + text;
+    }
+    return legend;
+}
+
+// The exaggeration as written, "V.E. 2.1:1"; empty when there is none.
+std::string exaggeration_of(const page_words& page) {
+    for (const word& w : page.words) {
+        if (w.text != "V.E.") continue;
+        const std::vector<std::string> row = row_at(page, w.y0);
+        const auto at = std::find(row.begin(), row.end(), "V.E.");
+        return at + 1 < row.end() ? "V.E. " + at[1] : "V.E.";
+    }
+    return "";
+}
+
+void expect_inside_and_apart(const page_words& page) {
+    for (size_t i = 0; i < page.words.size(); ++i) {
+        const word& a = page.words[i];
+        EXPECT_TRUE(a.x0 >= 0.5 && a.y0 >= 0.5 && a.x1 <= page.width - 0.5 &&
+                    a.y1 <= page.height - 0.5)
+            << a.text << " reaches the page edge";
+        for (size_t k = i + 1; k < page.words.size(); ++k) {
+            const word& b = page.words[k];
+            EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                << a.text << " overlaps " << b.text;
+        }
+    }
+}
+
+// The top of the distance title, under which only the caption stands.
+double distance_title_top(const page_words& page) {
+    double top = page.height;
+    for (const word& w : page.words) {
+        if (w.text == "Distance") top = w.y0;
+    }
+    return top;
+}
+
+// The distance labels, the lowest row of numbers above the distance title,
+// left to right.
+struct distance_label {
+    double centre, value;
+    std::string text;
+};
+std::vector<distance_label> distance_labels(const page_words& page) {
+    const double title_top = distance_title_top(page);
+    std::map<long, std::vector<distance_label>> rows_by_y;
+    for (const word& w : page.words) {
+        double v;
+        if (label_value(w.text, v) && w.y0 < title_top)
+            rows_by_y[std::lround(w.y0 * 10)].push_back({(w.x0 + w.x1) / 2, v, w.text});
+    }
+    if (rows_by_y.empty()) return {};
+    std::vector<distance_label> labels = rows_by_y.rbegin()->second;
+    std::sort(labels.begin(), labels.end(),
+              [](const distance_label& a, const distance_label& b) { return a.centre < b.centre; });
+    return labels;
+}
+
+// The vertical labels, columns of numbers ending at one right edge, each
+// panel's going down from 0 at a nice step; returns how many axes.
+size_t expect_vertical_axes_step_nicely(const page_words& page) {
+    const double title_top = distance_title_top(page);
+    std::map<long, std::vector<std::pair<double, double>>> columns_by_x;
+    for (const word& w : page.words) {
+        double v;
+        if (label_value(w.text, v) && w.y0 < title_top)
+            columns_by_x[std::lround(w.x1 * 10)].push_back({w.y0, v});
+    }
+    size_t axes = 0;
+    for (auto& [x, column] : columns_by_x) {
+        if (column.size() < 3) continue;
+        std::sort(column.begin(), column.end());
+        std::vector<std::vector<double>> panels;
+        for (auto& [y, v] : column) {
+            if (panels.empty() || v <= panels.back().back()) panels.emplace_back();
+            panels.back().push_back(v);
+        }
+        for (const std::vector<double>& down : panels) {
+            ++axes;
+            EXPECT_EQ(down.front(), 0);
+            EXPECT_TRUE(nice_sequence(down));
+        }
+    }
+    return axes;
+}
+
+// The x of the major ticks under the lowest panel, as the SVG draws them:
+// strokes 3.5 pt straight down from the frame.
+std::vector<double> distance_major_ticks(const std::string& svg) {
+    std::map<long, std::vector<double>> ticks_by_y;
+    const std::regex tick(R"re(M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+))re");
+    for (auto i = std::sregex_iterator(svg.begin(), svg.end(), tick); i != std::sregex_iterator();
+         ++i) {
+        const double x1 = std::stod((*i)[1]), y1 = std::stod((*i)[2]);
+        const double x2 = std::stod((*i)[3]), y2 = std::stod((*i)[4]);
+        if (x1 == x2 && std::fabs(y2 - y1 - 3.5) < 1e-3) ticks_by_y[std::lround(y1)].push_back(x1);
+    }
+    if (ticks_by_y.empty()) return {};
+    std::vector<double> ticks = ticks_by_y.rbegin()->second;
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
+}
+
+// The layouts of the test below, each a row.
+struct layout_row {
+    const char* name;
+    const char* size;
+    const char* units;
+    report_content content;
+    bool shifts;
+    report_extents extents;
+    std::string legend;
+    std::string exaggeration;        // empty: none
+    std::string distance;            // the labels
+    std::vector<std::string> texts;  // must appear
+    size_t vertical_axes;
+};
+// The caption of a figure in km and s, after the file name.
+const std::string caption_km = "v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC";
+const layout_row layout_rows[] = {
+    {"two panels",
+     "16x10cm",
+     "km,s",
+     {true, true, true},
+     false,
+     synthetic_extents,
+     "as picked vertical rays migrated",
+     "V.E. 1.0:1",
+     "5 10 15 20",
+     {"Two-way time (s)", "Depth (km)", "Distance (km)", "folds.hor " + caption_km},
+     2},
+    {"depth, no units, a small page",
+     "9x6cm",
+     nullptr,
+     {false, true, false},
+     true,
+     synthetic_extents,
+     "vertical rays",
+     "V.E. 2.0:1",
+     "5 10 15 20",
+     {"Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
+     1},
+    {"time on a tall page, at steps of 2.5",
+     "4x6in",
+     "m,ms",
+     {true, false, false},
+     true,
+     {0, 15, 5, 3},
+     "as picked",
+     "",
+     "0.0 2.5 5.0 7.5 10.0 12.5 15.0",
+     {"Two-way time (ms)", "Distance (m)"},
+     1},
+    {"both depths with shifts on a wide page",
+     "24x6cm",
+     "km,s",
+     {false, true, true},
+     true,
+     synthetic_extents,
+     "vertical rays migrated migration shift",
+     "V.E. 0.68:1",
+     "5 10 15 20",
+     {"Depth (km)", "Distance (km)"},
+     1},
+    {"migrated alone with shifts on, from \u221210 km",
+     "16x10cm",
+     "km,s",
+     {false, false, true},
+     true,
+     {-10, 22, 5, 3},
+     "migrated",
+     "V.E. 3.4:1",
+     "\u221210 \u22125 0 5 10 15 20",
+     {},
+     1},
+    {"a narrow page, the caption in smaller type",
+     "1.4x5in",
+     "km,s",
+     {false, true, false},
+     false,
+     synthetic_extents,
+     "vertical rays",
+     "V.E. 17:1",
+     "5 10 15 20",
+     {"folds.hor " + caption_km},
+     1},
+};
+
 }  // namespace
 
 // Every label and title is text on the page, apart from every other; the
-// distance labels stand in true positions, the vertical ones count from 0
-// down, each axis at a nice step.
+// legend names what is drawn and only that, the depth panel says its
+// exaggeration (the frame's pt per depth unit over its pt per distance unit),
+// the distance labels stand centred on their ticks at true positions, with
+// the minus sign U+2212, the vertical ones count from 0 down, each axis at a
+// nice step; the caption stays on the page, in smaller type where it must.
 TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
-    struct row {
-        const char* name;
-        const char* size;
-        const char* units;
-        report_content content;
-        std::vector<std::string> texts;  // must appear
-        size_t vertical_axes;
-    };
-    const row rows[] = {
-        {"two panels",
-         "16x10cm",
-         "km,s",
-         {true, true, true},
-         {"as picked vertical rays migrated", "Two-way time (s)", "V.E.", "Depth (km)",
-          "Distance (km)",
-          "folds.hor v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC"},
-         2},
-        {"depth, no units, a small page",
-         "9x6cm",
-         nullptr,
-         {false, true, false},
-         {"vertical rays", "V.E.", "Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
-         1},
-        {"time on a tall page",
-         "4x6in",
-         "m,ms",
-         {true, false, false},
-         {"as picked", "Two-way time (ms)", "Distance (m)"},
-         1},
-    };
-    for (const row& r : rows) {
+    for (const layout_row& r : layout_rows) {
         SCOPED_TRACE(r.name);
         report_settings s;
         ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", r.size, s).ok());
         if (r.units != nullptr) {
             ASSERT_TRUE(parse_report_units("HZPLOT_UNITS", r.units, s).ok());
         }
+        s.shifts = r.shifts;
         const std::string pdf = figure_path(std::string(r.name) + ".pdf");
-        const result made = make_folds_figure(s, r.content, report_format::pdf, pdf);
-        ASSERT_TRUE(made.ok()) << made.message;
+        const std::string svg = figure_path(std::string(r.name) + ".svg");
+        for (const auto& [format, path] :
+             {std::pair{report_format::pdf, pdf}, {report_format::svg, svg}}) {
+            const result made = make_folds_figure(s, r.content, format, path, r.extents);
+            ASSERT_TRUE(made.ok()) << made.message;
+        }
         const page_words page = words_of(pdf);
         ASSERT_NEAR(page.width, s.width, 0.01);
         ASSERT_NEAR(page.height, s.height, 0.01);
@@ -144,56 +333,25 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
         for (const std::string& t : r.texts) {
             EXPECT_NE(all.find(t), std::string::npos) << "no \"" << t << "\" in: " << all;
         }
-        for (size_t i = 0; i < page.words.size(); ++i) {
-            const word& a = page.words[i];
-            EXPECT_TRUE(a.x0 >= 0.5 && a.y0 >= 0.5 && a.x1 <= page.width - 0.5 &&
-                        a.y1 <= page.height - 0.5)
-                << a.text << " reaches the page edge";
-            for (size_t k = i + 1; k < page.words.size(); ++k) {
-                const word& b = page.words[k];
-                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
-                    << a.text << " overlaps " << b.text;
-            }
-        }
+        EXPECT_EQ(legend_of(page), r.legend);
+        EXPECT_EQ(exaggeration_of(page), r.exaggeration);
+        expect_inside_and_apart(page);
 
-        // The distance labels are the lowest row of numbers above the
-        // distance title; the vertical labels are columns of numbers ending
-        // at one right edge, a panel's going down from 0.
-        double title_top = page.height;
-        for (const word& w : page.words) {
-            if (w.text == "Distance") title_top = w.y0;
-        }
-        std::map<long, std::vector<std::pair<double, double>>> rows_by_y, columns_by_x;
-        for (const word& w : page.words) {
-            double v;
-            if (!label_value(w.text, v) || w.y0 >= title_top) continue;
-            rows_by_y[std::lround(w.y0 * 10)].push_back({w.x0, v});
-            columns_by_x[std::lround(w.x1 * 10)].push_back({w.y0, v});
-        }
-        std::vector<std::pair<double, double>> distance = rows_by_y.rbegin()->second;
-        std::sort(distance.begin(), distance.end());
+        const std::vector<distance_label> labels = distance_labels(page);
+        const std::vector<double> ticks = distance_major_ticks(read_bytes(svg));
+        std::string texts;
         std::vector<double> values;
-        for (auto& [x, v] : distance) values.push_back(v);
-        EXPECT_TRUE(nice_sequence(values));
-        EXPECT_GE(values.front(), synthetic_extents.top_left);
-        EXPECT_LE(values.back(), synthetic_extents.x_max);
-
-        size_t vertical = 0;
-        for (auto& [x, column] : columns_by_x) {
-            if (column.size() < 3) continue;
-            std::sort(column.begin(), column.end());
-            std::vector<std::vector<double>> panels;
-            for (auto& [y, v] : column) {
-                if (panels.empty() || v <= panels.back().back()) panels.emplace_back();
-                panels.back().push_back(v);
-            }
-            for (const std::vector<double>& down : panels) {
-                ++vertical;
-                EXPECT_EQ(down.front(), 0);
-                EXPECT_TRUE(nice_sequence(down));
-            }
+        for (const distance_label& l : labels) {
+            texts += (texts.empty() ? "" : " ") + l.text;
+            values.push_back(l.value);
         }
-        EXPECT_EQ(vertical, r.vertical_axes);
+        EXPECT_EQ(texts, r.distance);
+        EXPECT_TRUE(nice_sequence(values));
+        ASSERT_EQ(ticks.size(), labels.size());
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_NEAR(labels[i].centre, ticks[i], 0.25) << "the label " << labels[i].text;
+        }
+        EXPECT_EQ(expect_vertical_axes_step_nicely(page), r.vertical_axes);
     }
 }
 

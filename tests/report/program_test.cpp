@@ -2,6 +2,8 @@
 // horizon file written as a user would (folds.hor: km and s, a syncline
 // above an anticline), read back with poppler's tools.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,31 +213,66 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The listing, both streams and the status are the same whichever figure is
-// drawn: a figure written, and one refused for the file it would overwrite.
+// drawn: a figure written, one refused for the file it would overwrite, and
+// one in no directory, refused before the listing's lines.
 TEST(report_run, listing_messages_and_status_do_not_depend_on_the_figure) {
-    for (const bool to_the_horizon_file : {false, true}) {
+    struct row {
+        const char* device;
+        int status;
+        bool listed;
+    };
+    for (const row& w : {row{"pdf:f.pdf", 0, true}, row{"pdf:folds.hor", 1, false},
+                         row{"pdf:no/f.pdf", 1, false}}) {
         run_result runs[2];
         std::string listings[2];
         for (int report_figure = 0; report_figure < 2; ++report_figure) {
             const std::string dir = make_temp_dir();
             std::filesystem::copy_file(folds, dir + "/folds.hor");
-            environment env = {
-                {"SOURCE_DATE_EPOCH", "0"},
-                {"HZPLOT_DEVICE", to_the_horizon_file ? "pdf:folds.hor" : "pdf:f.pdf"}};
+            environment env = {{"SOURCE_DATE_EPOCH", "0"}, {"HZPLOT_DEVICE", w.device}};
             if (report_figure) env = report(env);
             runs[report_figure] = run_hzplot(
                 {"folds.hor", "-m", "-o"}, {.input = "folds.lst\n", .env = env, .directory = dir});
             listings[report_figure] = read_file(dir + "/folds.lst");
-            if (!to_the_horizon_file) {
+            if (w.status == 0) {
                 EXPECT_EQ(read_file(dir + "/f.pdf").substr(0, 5), "%PDF-") << report_figure;
             }
         }
-        EXPECT_EQ(runs[0].status, to_the_horizon_file ? 1 : 0) << runs[0].err;
-        EXPECT_EQ(runs[1].status, runs[0].status);
-        EXPECT_EQ(runs[1].out, runs[0].out);
-        EXPECT_EQ(runs[1].err, runs[0].err);
-        EXPECT_EQ(listings[0].empty(), to_the_horizon_file);
-        EXPECT_EQ(listings[1], listings[0]);
+        EXPECT_EQ(runs[0].status, w.status) << w.device << ": " << runs[0].err;
+        EXPECT_EQ(runs[1].status, runs[0].status) << w.device;
+        EXPECT_EQ(runs[1].out, runs[0].out) << w.device;
+        EXPECT_EQ(runs[1].err, runs[0].err) << w.device;
+        EXPECT_EQ(listings[0].empty(), !w.listed) << w.device;
+        EXPECT_EQ(listings[1], listings[0]) << w.device;
+    }
+}
+
+// The report figure is written as the screen figure's image is: under a
+// temporary name beside it, renamed once whole, so that a hard link to the
+// old file keeps the old bytes and nothing else is left; the file replaced
+// keeps its permission bits; a name of 255 bytes, the longest a directory
+// takes, is written too.
+TEST(report_run, the_figure_is_written_as_the_screen_figures_image) {
+    const std::string longest = std::string(251, 'n') + ".pdf";
+    for (const char* figure : {"screen", "report"}) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/kept.pdf", "the old bytes");
+        ASSERT_EQ(chmod((dir + "/kept.pdf").c_str(), 0600), 0);
+        ASSERT_EQ(link((dir + "/kept.pdf").c_str(), (dir + "/link.pdf").c_str()), 0);
+        for (const std::string& name : {std::string("kept.pdf"), longest}) {
+            const run_result r = run_hzplot(
+                {folds, "-m", "--device=pdf:" + name},
+                {.env = {{"HZPLOT_FIGURE", figure}, {"SOURCE_DATE_EPOCH", "0"}}, .directory = dir});
+            EXPECT_EQ(r.status, 0) << figure << ": " << r.err;
+            EXPECT_EQ(r.err, "hzplot: plot written to " + name + "\n") << figure;
+            EXPECT_EQ(read_file(dir + "/" + name).substr(0, 5), "%PDF-") << figure;
+        }
+        struct stat info;
+        ASSERT_EQ(stat((dir + "/kept.pdf").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << figure;
+        EXPECT_EQ(read_file(dir + "/link.pdf"), "the old bytes") << figure;
+        std::vector<std::string> left = files_in(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"kept.pdf", "link.pdf", longest})) << figure;
     }
 }
 

@@ -23,8 +23,9 @@ double depth(double t) { return synthetic_v_zero / synthetic_k * std::expm1(synt
 }  // namespace
 
 result make_folds_figure(const report_settings& settings, const report_content& content,
-                         report_format format, const std::string& path) {
-    result r = report_begin(settings, synthetic_extents, content);
+                         report_format format, const std::string& path,
+                         const report_extents& extents) {
+    result r = report_begin(settings, extents, content);
     if (!r.ok()) return r;
     for (double (*fold)(double) : {syncline, anticline}) {
         for (int i = 0; i < 400; ++i) {

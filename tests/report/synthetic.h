@@ -16,9 +16,11 @@ constexpr long long synthetic_stamp = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr report_extents synthetic_extents{2, 22, 5, 3};
 
 // Feeds the two folds through the API, each representation of content, and
-// finishes the figure as path.
+// finishes the figure as path; the folds lie between 2 and 22 km, whatever
+// the extents.
 result make_folds_figure(const report_settings& settings, const report_content& content,
-                         report_format format, const std::string& path);
+                         report_format format, const std::string& path,
+                         const report_extents& extents = synthetic_extents);
 
 // Runs a command through the shell; its standard output, and status.
 std::string command_output(const std::string& command, int* status = nullptr);

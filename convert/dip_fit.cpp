@@ -347,19 +347,24 @@ dip_fit fit_pick(const horizon_fit& fit, const float* x, const float* t, size_t 
 }
 
 // The sums of the last window, about an anchor pick, go on to the next: the
-// picks that leave are taken away and those that come in added, and they are
+// picks that leave are taken away and those that come in added. They are
 // summed afresh about the pick fitted once it lies further from the anchor
-// than half the window's extent, so that the binomial expansion in recentred
-// costs at most (3 / 2)^4, some 5 times the rounding of sums taken afresh.
-// So migrate_horizon takes 92 ns per pick with a 500 m window and 217 with
-// the automatic one, against 136 and 296 with fit_pick, the plain form, at
-// each pick (bench/migration_accuracy.cpp, timing, "fit_pick one by one").
+// than half the window's extent h, which bounds what the binomial expansion
+// in recentred loses to (3 / 2)^4 times the rounding of sums taken afresh, or
+// once a pick summed since lies further than 2 h from the anchor, which
+// bounds what a pick taken away leaves behind (a pick 1e4 away leaves some
+// 1e-12 in the sum of u^4, which scaled by 1 / h^4 in solve overflows where
+// the window's picks lie 1e-40 apart). So migrate_horizon takes 92 ns per
+// pick with a 500 m window and 217 with the automatic one, against 136 and
+// 296 with fit_pick, the plain form, at each pick (bench/migration_accuracy.cpp,
+// timing, "fit_pick one by one").
 void fit_picks(const horizon_fit& fit, const float* x, const float* t, size_t first, size_t count,
                dip_fit* out) {
     size_t r = run_of(fit, first);
     window run = bounds(fit.runs[r]), held{first, first};
     size_t anchor = first;
     sums about_anchor;
+    double reach = 0;   // the largest |x - x_anchor| summed since the sums were taken afresh
     bool fresh = true;  // no sums are held for this run yet
     for (size_t i = first; i < first + count; ++i) {
         if (i > run.hi) {
@@ -367,18 +372,22 @@ void fit_picks(const horizon_fit& fit, const float* x, const float* t, size_t fi
             fresh = true;
         }
         window w = window_at(fit.along, run, i, fit.half_window, held);
-        double d = x[i] - static_cast<double>(x[anchor]);
-        if (fresh || w.lo > held.hi || w.hi < held.lo || std::fabs(d) > extent(x, w, i) / 2) {
+        double h = extent(x, w, i), d = x[i] - static_cast<double>(x[anchor]);
+        double reached = std::max({reach, std::fabs(x[w.lo] - static_cast<double>(x[anchor])),
+                                   std::fabs(x[w.hi] - static_cast<double>(x[anchor]))});
+        if (fresh || w.lo > held.hi || w.hi < held.lo || std::fabs(d) > h / 2 || reached > 2 * h) {
             anchor = i;
             d = 0;
             about_anchor = sums{};
             add_picks(about_anchor, x, t, anchor, w.lo, w.hi + 1);
+            reach = h;
             fresh = false;
         } else {
             if (w.lo < held.lo) shift_picks(about_anchor, x, t, anchor, w.lo, held.lo, 1);
             if (w.lo > held.lo) shift_picks(about_anchor, x, t, anchor, held.lo, w.lo, -1);
             if (w.hi > held.hi) shift_picks(about_anchor, x, t, anchor, held.hi + 1, w.hi + 1, 1);
             if (w.hi < held.hi) shift_picks(about_anchor, x, t, anchor, w.hi + 1, held.hi + 1, -1);
+            reach = reached;
         }
         held = w;
         sums s = recentred(about_anchor, d, t[i] - static_cast<double>(t[anchor]));

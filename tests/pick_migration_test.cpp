@@ -411,25 +411,90 @@ TEST(dip_fit, a_fixed_window_is_honoured) {
 }
 
 // fit_picks carries its sums from pick to pick: the fits of fit_pick, which
-// sums each window afresh, to rounding.
+// sums each window afresh, to rounding, and no floating-point flag. Also on a
+// horizon that a random search found: x falls from 2e38 to 1e-41 within a run,
+// where what the picks taken away leave behind in the sums once swamped those
+// of the picks left, and overflowed.
 TEST(dip_fit, fits_in_turn_match_fits_one_by_one) {
+    struct row {
+        std::string what;
+        horizon h;
+        float v_zero;
+    };
+    std::vector<row> rows;
     for (reflector_shape shape : all_shapes) {
         for (double jitter : {0.0, 4.0}) {
             forward_horizon h = forward_model({shape, jitter, 5});
-            for (double window : {0.0, 100.0, 1000.0}) {
-                size_t n = h.x.size();
-                horizon_fit fit = prepare_fit(h.x.data(), h.t.data(), n, h.v_zero, window);
-                std::vector<dip_fit> in_turn(n);
-                fit_picks(fit, h.x.data(), h.t.data(), 0, n / 3, in_turn.data());
-                fit_picks(fit, h.x.data(), h.t.data(), n / 3, n - n / 3, in_turn.data() + n / 3);
-                for (size_t i = 0; i < n; ++i) {
-                    dip_fit one = fit_pick(fit, h.x.data(), h.t.data(), i);
-                    ASSERT_EQ(one.steep, in_turn[i].steep) << name_of(shape) << ", pick " << i;
-                    ASSERT_NEAR(one.sine, in_turn[i].sine, 1e-9)
-                        << name_of(shape) << ", pick " << i;
-                    ASSERT_NEAR(one.t, in_turn[i].t, 1e-9) << name_of(shape) << ", pick " << i;
-                }
+            rows.push_back({std::string(name_of(shape)) + ", " + std::to_string(jitter) + " ms",
+                            {h.x, h.t},
+                            h.v_zero});
+        }
+    }
+    rows.push_back({"x from 2e38 to 1e-41",
+                    {{0x1p-149f,
+                      0x1p-148f,
+                      0x1.193f1cp-1f,
+                      -0x1.bf43c6p+2f,
+                      -0x1.56fa4p-2f,
+                      0x1.9bb522p+127f,
+                      0x1.9bb52p+127f,
+                      0x1.9bb51ep+127f,
+                      0x1.9bb51cp+127f,
+                      0x1.9bb51ap+127f,
+                      0x1.9bb518p+127f,
+                      0x1.9bb516p+127f,
+                      0x1.9bb514p+127f,
+                      0x1.9bb512p+127f,
+                      0x1.9bb51p+127f,
+                      0,
+                      0,
+                      -0x1.e324p-135f,
+                      0x1.5fcp-136f,
+                      0x1.9aacp-135f,
+                      0x1.2dfp-135f,
+                      0x1.a27p-135f},
+                     {0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0x1.fddbb8p-1f,
+                      -0x1.2250dcp+2f,
+                      -0x1.0f79e4p+4f,
+                      -0x1.573a34p+3f,
+                      -0x1.886688p+3f,
+                      -0x1.89d97p+0f,
+                      0x1.aa4008p-2f,
+                      0x1.d82824p+0f,
+                      -0x1.356a7cp+2f,
+                      -0x1.da1c26p+1f,
+                      0x1.fa1cccp+126f,
+                      -0x1.0e7d6ep+127f,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0}},
+                    3e38f});
+    for (const row& r : rows) {
+        const std::vector<float>& x = r.h.x;
+        const std::vector<float>& t = r.h.t;
+        size_t n = x.size();
+        for (double window : {0.0, 1e-300, 100.0, 1000.0, 1e5}) {
+            fp_begin();
+            horizon_fit fit = prepare_fit(x.data(), t.data(), n, r.v_zero, window);
+            std::vector<dip_fit> in_turn(n);
+            fit_picks(fit, x.data(), t.data(), 0, n / 3, in_turn.data());
+            fit_picks(fit, x.data(), t.data(), n / 3, n - n / 3, in_turn.data() + n / 3);
+            for (size_t i = 0; i < n; ++i) {
+                dip_fit one = fit_pick(fit, x.data(), t.data(), i);
+                SCOPED_TRACE(r.what + ", window " + std::to_string(window) + ", pick " +
+                             std::to_string(i));
+                ASSERT_EQ(one.steep, in_turn[i].steep);
+                ASSERT_NEAR(one.sine, in_turn[i].sine, 1e-9 * std::max(1.0, std::fabs(one.sine)));
+                ASSERT_NEAR(one.t, in_turn[i].t, 1e-9 * std::max(1.0, std::fabs(one.t)));
             }
+            ASSERT_EQ(fp_raised(), 0) << r.what << ", window " << window;
         }
     }
 }

@@ -350,47 +350,74 @@ dip_fit fit_pick(const horizon_fit& fit, const float* x, const float* t, size_t 
 // picks that leave are taken away and those that come in added. They are
 // summed afresh about the pick fitted once it lies further from the anchor
 // than half the window's extent h, which bounds what the binomial expansion
-// in recentred loses to (3 / 2)^4 times the rounding of sums taken afresh, or
-// once a pick summed since lies further than 2 h from the anchor, which
-// bounds what a pick taken away leaves behind (a pick 1e4 away leaves some
-// 1e-12 in the sum of u^4, which scaled by 1 / h^4 in solve overflows where
+// in recentred loses to (3 / 2)^4 times the rounding of sums taken afresh; or
+// once a pick summed since lies further than 2 h from the anchor, or its time
+// further from the anchor's than a million times the pick's own time or the
+// times at the window's ends from it, which bounds what a pick taken away
+// leaves behind (a pick 1e4 away leaves some
+// 1e-12 in the sum of u^4, which solve's scaling by 1 / h^4 overflows where
 // the window's picks lie 1e-40 apart). So migrate_horizon takes 92 ns per
 // pick with a 500 m window and 217 with the automatic one, against 136 and
 // 296 with fit_pick, the plain form, at each pick (bench/migration_accuracy.cpp,
 // timing, "fit_pick one by one").
+struct carried_sums {
+    size_t anchor = 0;
+    sums about_anchor;
+    window held{0, 0};   // the window summed
+    double x_reach = 0;  // the largest |x - x_anchor| summed since the sums were taken afresh
+    double t_reach = 0;  // the largest |t - t_anchor| summed since
+};
+
+// The largest |t - t_c| of picks [from, to).
+double time_reach(const float* t, size_t c, size_t from, size_t to) {
+    double reach = 0, tc = t[c];
+    for (size_t j = from; j < to; ++j) reach = std::max(reach, std::fabs(t[j] - tc));
+    return reach;
+}
+
+// Moves the carried sums to window w of pick i, or sums w afresh about i.
+void carry(carried_sums& c, const float* x, const float* t, size_t i, window w, bool afresh) {
+    double xa = x[c.anchor], h = extent(x, w, i);
+    double x_reach = std::max({c.x_reach, std::fabs(x[w.lo] - xa), std::fabs(x[w.hi] - xa)});
+    double t_reach = c.t_reach, ti = t[i];
+    if (w.lo < c.held.lo) t_reach = std::max(t_reach, time_reach(t, c.anchor, w.lo, c.held.lo));
+    if (w.hi > c.held.hi)
+        t_reach = std::max(t_reach, time_reach(t, c.anchor, c.held.hi + 1, w.hi + 1));
+    double t_scale = std::max({std::fabs(ti), std::fabs(t[w.lo] - ti), std::fabs(t[w.hi] - ti)});
+    if (afresh || w.lo > c.held.hi || w.hi < c.held.lo || std::fabs(x[i] - xa) > h / 2 ||
+        x_reach > 2 * h || t_reach > 1e6 * t_scale) {
+        c = {i, {}, w, h, time_reach(t, i, w.lo, w.hi + 1)};
+        add_picks(c.about_anchor, x, t, i, w.lo, w.hi + 1);
+        return;
+    }
+    sums& s = c.about_anchor;
+    if (w.lo < c.held.lo) shift_picks(s, x, t, c.anchor, w.lo, c.held.lo, 1);
+    if (w.lo > c.held.lo) shift_picks(s, x, t, c.anchor, c.held.lo, w.lo, -1);
+    if (w.hi > c.held.hi) shift_picks(s, x, t, c.anchor, c.held.hi + 1, w.hi + 1, 1);
+    if (w.hi < c.held.hi) shift_picks(s, x, t, c.anchor, w.hi + 1, c.held.hi + 1, -1);
+    c.held = w;
+    c.x_reach = x_reach;
+    c.t_reach = t_reach;
+}
+
 void fit_picks(const horizon_fit& fit, const float* x, const float* t, size_t first, size_t count,
                dip_fit* out) {
     size_t r = run_of(fit, first);
-    window run = bounds(fit.runs[r]), held{first, first};
-    size_t anchor = first;
-    sums about_anchor;
-    double reach = 0;   // the largest |x - x_anchor| summed since the sums were taken afresh
-    bool fresh = true;  // no sums are held for this run yet
+    window run = bounds(fit.runs[r]);
+    carried_sums carried;
+    bool afresh = true;  // no sums are carried in this run yet
     for (size_t i = first; i < first + count; ++i) {
         if (i > run.hi) {
             run = bounds(fit.runs[++r]);
-            fresh = true;
+            afresh = true;
         }
-        window w = window_at(fit.along, run, i, fit.half_window, held);
-        double h = extent(x, w, i), d = x[i] - static_cast<double>(x[anchor]);
-        double reached = std::max({reach, std::fabs(x[w.lo] - static_cast<double>(x[anchor])),
-                                   std::fabs(x[w.hi] - static_cast<double>(x[anchor]))});
-        if (fresh || w.lo > held.hi || w.hi < held.lo || std::fabs(d) > h / 2 || reached > 2 * h) {
-            anchor = i;
-            d = 0;
-            about_anchor = sums{};
-            add_picks(about_anchor, x, t, anchor, w.lo, w.hi + 1);
-            reach = h;
-            fresh = false;
-        } else {
-            if (w.lo < held.lo) shift_picks(about_anchor, x, t, anchor, w.lo, held.lo, 1);
-            if (w.lo > held.lo) shift_picks(about_anchor, x, t, anchor, held.lo, w.lo, -1);
-            if (w.hi > held.hi) shift_picks(about_anchor, x, t, anchor, held.hi + 1, w.hi + 1, 1);
-            if (w.hi < held.hi) shift_picks(about_anchor, x, t, anchor, w.hi + 1, held.hi + 1, -1);
-            reach = reached;
-        }
-        held = w;
-        sums s = recentred(about_anchor, d, t[i] - static_cast<double>(t[anchor]));
+        window w =
+            window_at(fit.along, run, i, fit.half_window, afresh ? window{i, i} : carried.held);
+        carry(carried, x, t, i, w, afresh);
+        afresh = false;
+        size_t a = carried.anchor;
+        sums s = recentred(carried.about_anchor, x[i] - static_cast<double>(x[a]),
+                           t[i] - static_cast<double>(t[a]));
         out[i - first] = joined(fit, x, t, i, r, dip_of(fit, x, t, i, w, s));
     }
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/block_scan.h"
-#include "app/scanner.h"
+#include "app/records/block_scan.h"
+#include "app/records/scanner.h"
 
 namespace {
 

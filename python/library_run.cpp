@@ -10,10 +10,10 @@
 #include <mutex>
 #include <new>
 
-#include "app/record_calls.h"
-#include "app/record_loop.h"
-#include "app/records.h"
-#include "app/scanner.h"
+#include "app/reading/record_loop.h"
+#include "app/records/record_calls.h"
+#include "app/records/records.h"
+#include "app/records/scanner.h"
 #include "convert/pick_migration.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"

@@ -29,10 +29,47 @@ declare -A room_allowed=(
 # Besides the two faces, cairo's functions as loaded, which report/ draws with.
 faces=" gfx/graphics.h gfx/device.h gfx/cairo.h "
 
-# The room of a path under gfx/: its first folder, or "top".
+# The rooms of app/ and the rooms they may include from, bottom to top. Of
+# the folders above, python/ reads horizon files through app/ and may reach
+# only the rooms that read.
+declare -A app_room_allowed=(
+  [records]="records"
+  [figure]="figure"
+  [reading]="reading records figure"
+  [command_line]="command_line reading records figure"
+  [run]="run command_line reading records figure"
+)
+python_app_rooms=" records reading "
+
+# The room of a path under gfx/ or app/: its first folder, or "top".
 room_of() {
-  local rest=${1#gfx/}
+  local rest=${1#*/}
   if [[ $rest == */* ]]; then echo "${rest%%/*}"; else echo top; fi
+}
+
+# Checks an include into app/ from file in folder: a room may include only
+# from the rooms below it, python/ only from the rooms that read.
+check_app_include() {
+  local folder=$1 file=$2 line=$3 path=$4
+  local to
+  to=$(room_of "$path")
+  if [ "$folder" = python ]; then
+    if [[ $python_app_rooms != *" $to "* ]]; then
+      echo "$file:$line: python/ may include from app/ only the rooms$python_app_rooms(not $path)"
+      bad=1
+    fi
+    return
+  fi
+  [ "$folder" = app ] || return
+  local from
+  from=$(room_of "$file")
+  if [ -z "${app_room_allowed[$from]+set}" ]; then
+    echo "$file:$line: app/$from is not a room the layer check knows"
+    bad=1
+  elif [[ " ${app_room_allowed[$from]} " != *" $to "* ]]; then
+    echo "$file:$line: app/$from/ may not include from app/$to/ (allowed: ${app_room_allowed[$from]})"
+    bad=1
+  fi
 }
 
 bad=0
@@ -44,6 +81,10 @@ for folder in "${!allowed[@]}"; do
     if [[ " ${allowed[$folder]} " != *" $included "* ]]; then
       echo "$file:$line: $folder/ may not include from $included/ (allowed: ${allowed[$folder]})"
       bad=1
+      continue
+    fi
+    if [ "$included" = app ]; then
+      check_app_include "$folder" "$file" "$line" "$path"
       continue
     fi
     [ "$included" = gfx ] || continue

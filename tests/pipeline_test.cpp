@@ -2,7 +2,7 @@
 // the error stream and the status are those of the reading one by one, for
 // files with every kind of trouble in them, with blocks small enough that
 // records, numbers and line ends fall across block boundaries everywhere.
-#include "app/pipeline.h"
+#include "app/reading/pipeline.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/record_loop.h"
-#include "app/run_sink.h"
+#include "app/reading/record_loop.h"
+#include "app/run/run_sink.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"

@@ -1,6 +1,6 @@
 // The record loop observed through the calls it makes: set_screen and ray are
 // set to recorders here (record_calls_with), the listing goes to memory.
-#include "app/record_loop.h"
+#include "app/reading/record_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/record_calls.h"
+#include "app/records/record_calls.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
 

@@ -1,5 +1,5 @@
 // The number scanner on its own, reading from a temporary file.
-#include "app/scanner.h"
+#include "app/records/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/block_scan.h"
+#include "app/records/block_scan.h"
 
 namespace {
 

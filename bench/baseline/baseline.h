@@ -3,7 +3,7 @@
 // and the lines written, and a conversion without shortcuts.
 #pragma once
 
-#include "app/record_calls.h"
+#include "app/records/record_calls.h"
 
 // The horizon file read with fscanf, one call per line as the file is laid out.
 extern const scan_calls fscanf_scanner;

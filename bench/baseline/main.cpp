@@ -2,8 +2,8 @@
 // conversion set to the plain versions of baseline.h, and the records read one
 // by one; everything else is the program's own. It is what bench/run.sh
 // measures hzplot against, and it must write what hzplot writes.
-#include "app/hzplot_main.h"
-#include "app/record_calls.h"
+#include "app/records/record_calls.h"
+#include "app/run/hzplot_main.h"
 #include "bench/baseline/baseline.h"
 #include "core/run_state.h"
 #include "display/screen.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/record_loop.h"
-#include "app/run_sink.h"
+#include "app/reading/record_loop.h"
+#include "app/run/run_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_end.h"
 #include "core/run_state.h"

@@ -12,7 +12,7 @@
 // the pipeline there: the records before it are the block's, and the rest is
 // read one by one from where that record starts. A block in which anything
 // else unusual happens ends the pipeline at its start.
-#include "app/pipeline.h"
+#include "app/reading/pipeline.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -34,12 +34,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/block_scan.h"
-#include "app/horizon_tasks.h"
-#include "app/kept_output.h"
-#include "app/records.h"
-#include "app/report_run.h"
-#include "app/scanner.h"
+#include "app/figure/report_run.h"
+#include "app/reading/horizon_tasks.h"
+#include "app/reading/kept_output.h"
+#include "app/records/block_scan.h"
+#include "app/records/records.h"
+#include "app/records/scanner.h"
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"

@@ -1,15 +1,15 @@
-#include "app/record_loop.h"
+#include "app/reading/record_loop.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/pipeline.h"
-#include "app/record_calls.h"
-#include "app/records.h"
-#include "app/report_run.h"
-#include "app/scanner.h"
+#include "app/figure/report_run.h"
+#include "app/reading/pipeline.h"
+#include "app/records/record_calls.h"
+#include "app/records/records.h"
+#include "app/records/scanner.h"
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"

@@ -1,12 +1,12 @@
-#include "app/block_scan.h"
+#include "app/records/block_scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "app/records.h"
-#include "app/scanner.h"
-#include "app/short_record.h"
+#include "app/records/records.h"
+#include "app/records/scanner.h"
+#include "app/records/short_record.h"
 
 namespace {
 

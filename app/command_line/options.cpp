@@ -1,12 +1,12 @@
-#include "app/options.h"
+#include "app/command_line/options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "app/pipeline.h"
-#include "app/report_run.h"
+#include "app/figure/report_run.h"
+#include "app/reading/pipeline.h"
 #include "convert/horizon_picks.h"
 #include "core/exit_status.h"
 #include "gfx/graphics.h"

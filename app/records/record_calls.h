@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/scanner.h"
+#include "app/records/scanner.h"
 
 struct record_state;
 

@@ -1,8 +1,8 @@
-#include "app/horizon_tasks.h"
+#include "app/reading/horizon_tasks.h"
 
 #include <new>
 
-#include "app/records.h"
+#include "app/records/records.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/kept_output.h"
+#include "app/reading/kept_output.h"
 #include "convert/horizon_picks.h"
 #include "convert/pick_migration.h"
 

@@ -1,4 +1,4 @@
-#include "app/report_run.h"
+#include "app/figure/report_run.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "app/help_page.h"
+#include "app/command_line/help_page.h"
 
 #include <string>
 
-#include "app/options.h"
+#include "app/command_line/options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/stamp_time.h"
+#include "app/run/stamp_time.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/record_calls.h"
+#include "app/records/record_calls.h"
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "core/run_state.h"

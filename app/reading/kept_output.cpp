@@ -1,6 +1,6 @@
-#include "app/kept_output.h"
+#include "app/reading/kept_output.h"
 
-#include "app/report_run.h"
+#include "app/figure/report_run.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/colours.h"

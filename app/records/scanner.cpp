@@ -1,4 +1,4 @@
-#include "app/scanner.h"
+#include "app/records/scanner.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/short_record.h"
+#include "app/records/short_record.h"
 
 namespace {
 

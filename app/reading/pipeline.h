@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/records.h"
+#include "app/records/records.h"
 
 // How the records are read, set from the environment before the run (by main
 // and the tests), and what the last pipeline_records call did.

@@ -1,4 +1,4 @@
 // hzplot's entry point: the program with none of its hooks set.
-#include "app/hzplot_main.h"
+#include "app/run/hzplot_main.h"
 
 int main(int argc, char** argv) { return hzplot_main(argc, argv); }

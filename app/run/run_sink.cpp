@@ -1,6 +1,6 @@
-#include "app/run_sink.h"
+#include "app/run/run_sink.h"
 
-#include "app/report_run.h"
+#include "app/figure/report_run.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/colours.h"

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "gfx/device.h"
-#include "report/covered_paths.h"
-#include "report/figure.h"
+#include "report/drawing/figure.h"
+#include "report/paths/covered_paths.h"
 
 namespace {
 

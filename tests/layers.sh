@@ -41,6 +41,15 @@ declare -A app_room_allowed=(
 )
 python_app_rooms=" records reading "
 
+# The rooms of report/ and the rooms they may include from; "top" is report/
+# itself, whose header report.h is the folder's face and includes no room.
+declare -A report_room_allowed=(
+  [canvas]="canvas top"
+  [layout]="layout canvas top"
+  [paths]="paths top"
+  [drawing]="drawing canvas layout paths top"
+)
+
 # The room of a path under gfx/ or app/: its first folder, or "top".
 room_of() {
   local rest=${1#*/}
@@ -72,6 +81,36 @@ check_app_include() {
   fi
 }
 
+# Checks an include into report/ from file in folder: from outside, only the
+# face; inside, a room from the rooms before it, and a header at the top from
+# no room.
+check_report_include() {
+  local folder=$1 file=$2 line=$3 path=$4
+  local to
+  to=$(room_of "$path")
+  if [ "$folder" != report ]; then
+    if [ "$path" != report/report.h ]; then
+      echo "$file:$line: $folder/ may include from report/ only report/report.h, not $path"
+      bad=1
+    fi
+    return
+  fi
+  local from
+  from=$(room_of "$file")
+  if [ "$from" = top ]; then
+    if [[ $file == *.h && $to != top ]]; then
+      echo "$file:$line: a header at the top of report/ may not include from a room ($path)"
+      bad=1
+    fi
+  elif [ -z "${report_room_allowed[$from]+set}" ]; then
+    echo "$file:$line: report/$from/ is not a room the layer check knows"
+    bad=1
+  elif [[ " ${report_room_allowed[$from]} " != *" $to "* ]]; then
+    echo "$file:$line: report/$from/ may not include from report/$to/ (allowed: ${report_room_allowed[$from]})"
+    bad=1
+  fi
+}
+
 bad=0
 for folder in "${!allowed[@]}"; do
   while IFS=: read -r file line text; do
@@ -85,6 +124,10 @@ for folder in "${!allowed[@]}"; do
     fi
     if [ "$included" = app ]; then
       check_app_include "$folder" "$file" "$line" "$path"
+      continue
+    fi
+    if [ "$included" = report ]; then
+      check_report_include "$folder" "$file" "$line" "$path"
       continue
     fi
     [ "$included" = gfx ] || continue

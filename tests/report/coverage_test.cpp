@@ -1,6 +1,6 @@
 // Paths under ink of their own colour are left out of the report figure:
 // only those that change nothing a reader can see.
-#include "report/coverage.h"
+#include "report/paths/coverage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "report/covered_paths.h"
+#include "report/paths/covered_paths.h"
 #include "tests/gfx/rgb_image.h"
 #include "tests/report/synthetic.h"
 

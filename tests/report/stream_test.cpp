@@ -10,9 +10,9 @@
 #include <random>
 #include <regex>
 
-#include "report/canvas.h"
-#include "report/layout.h"
-#include "report/simplify.h"
+#include "report/canvas/canvas.h"
+#include "report/layout/layout.h"
+#include "report/paths/simplify.h"
 #include "tests/gfx/rgb_image.h"
 #include "tests/report/synthetic.h"
 

@@ -1,4 +1,4 @@
-#include "report/canvas.h"
+#include "report/canvas/canvas.h"
 
 #include <cmath>
 #include <ctime>

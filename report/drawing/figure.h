@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "report/canvas.h"
-#include "report/layout.h"
-#include "report/simplify.h"
+#include "report/canvas/canvas.h"
+#include "report/layout/layout.h"
+#include "report/paths/simplify.h"
 
 // No eye can tell a path from its simplification within this, in pt.
 constexpr double path_tolerance = 0.05;

@@ -1,4 +1,4 @@
-#include "report/ticks.h"
+#include "report/layout/ticks.h"
 
 #include <cmath>
 #include <cstdio>

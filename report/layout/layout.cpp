@@ -1,4 +1,4 @@
-#include "report/layout.h"
+#include "report/layout/layout.h"
 
 #include <cmath>
 #include <cstdio>

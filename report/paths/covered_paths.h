@@ -3,7 +3,7 @@
 // out: a spray of short migrated dashes is mostly such paths.
 #pragma once
 
-#include "report/simplify.h"
+#include "report/paths/simplify.h"
 
 struct coverage_rule {
     double left, top, width, height;  // where ink is looked up and marked, in pt

@@ -1,4 +1,4 @@
-#include "report/covered_paths.h"
+#include "report/paths/covered_paths.h"
 
 #include <sched.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/coverage.h"
+#include "report/paths/coverage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/coverage.h"
+#include "report/paths/coverage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/simplify.h"
+#include "report/paths/simplify.h"
 
 // Cells of one row of a grid, first to last.
 struct cell_run {

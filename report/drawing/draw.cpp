@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "report/figure.h"
+#include "report/drawing/figure.h"
 
 namespace {
 

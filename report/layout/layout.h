@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/result.h"
-#include "report/canvas.h"
+#include "report/canvas/canvas.h"
+#include "report/layout/ticks.h"
 #include "report/report.h"
-#include "report/ticks.h"
 
 // Type sizes and spacing, in pt.
 constexpr double label_size = 8;    // tick labels and the legend

@@ -1,4 +1,4 @@
-#include "report/simplify.h"
+#include "report/paths/simplify.h"
 
 #include <algorithm>
 #include <cmath>

@@ -61,10 +61,19 @@ unset DISPLAY WAYLAND_DISPLAY
 step="the clang-format check"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-# With the Python module, whose pytest suite is one test of the suite.
+# Debug information as line tables only: what a failing test's backtrace and
+# a sanitizer's report need, and the builds below take about half the time on
+# two cores (the sanitizer build 135 s against 256 s with -g).
+line_tables=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1")
+
+# With the Python module, whose pytest suite is one test of the suite, and
+# the benchmarks and the baseline, built only: a baseline that no longer fits
+# the code fails here, not when someone next measures (and its same-output
+# check is a test of the suite).
 step="building the program and its tests"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
-  -DHZPLOT_PYTHON=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DHZPLOT_WERROR=ON \
+  -DHZPLOT_PYTHON=ON -DHZPLOT_BENCH=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
 
 # The manual page renders without a warning, and the install puts the program
@@ -87,24 +96,17 @@ PYTHONPATH="build-test/install/$python_site" /usr/bin/python3 -c 'import hzplot'
 
 run_suite "the suite" build-test
 
-# The benchmarks and the baseline, built only: a baseline that no longer fits
-# the code fails here, not when someone next measures.
-step="the benchmark build"
-cmake -S . -B build-bench-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
-  -DHZPLOT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench-check -j "$(nproc)" --target hzplot_baseline hzplot_micro make_horizons
-
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 step="the sanitizer build"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
-  -DHZPLOT_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+  -DHZPLOT_WERROR=ON -DHZPLOT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$(nproc)"
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp run_suite "the sanitizer suite" build-sanitize
 
 # The reading on several threads under ThreadSanitizer.
 step="the thread sanitizer build"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_WERROR=ON \
-  -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+  -DHZPLOT_WERROR=ON -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target hzplot pipeline_tests
 run_suite "the thread sanitizer suite" build-tsan -R '^pipeline\.'
 

@@ -74,4 +74,29 @@ TEST(picks_mode, picks_too_steep_to_migrate_are_left_out_and_counted) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 5 + 120 - left_out + 1);
 }
 
+// Each horizon is migrated from its own picks alone: two horizons that meet
+// end to end in one file migrate as each does in a file of its own, where a
+// window across the start record would bend the end of one toward the other.
+TEST(picks_mode, a_horizon_is_fitted_apart_from_the_next) {
+    std::ostringstream first, second;
+    first << "1 0 0\n";
+    second << "1 0 0\n";
+    for (int i = 0; i < 60; ++i) {
+        first << "0 " << 10 * i << " " << 1.0 + 0.0004 * i << "\n";
+        second << "0 " << 600 + 10 * i << " " << 1.024 - 0.0004 * i << "\n";
+    }
+    const std::string header = "2000 0.5\n8000 10000 0 4\n";
+    std::string alone[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/h.hor", header + (i == 0 ? first : second).str() + "-1 0 0\n");
+        alone[i] = listing_of(dir, {"-m"});
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", header + first.str() + second.str() + "-1 0 0\n");
+    const std::string end_line = "-1  0  0.0\n";
+    EXPECT_EQ(listing_of(dir, {"-m"}),
+              alone[0].substr(0, alone[0].size() - end_line.size()) + alone[1]);
+}
+
 }  // namespace

@@ -73,3 +73,19 @@ def test_depth_is_the_listings_and_the_closed_form(generated):
     assert hzplot.depth([1.0], 2000, 0.5).tolist() == hzplot.depth([1.0, 2.0], 2000, 0.5)[:1].tolist()
     assert hzplot.depth([], 2000, 0.5).shape == (0,)
     assert hzplot.convert([1.0], [1.0], 2000, 0.5, "migrated").shape == (0, 4)
+
+
+@pytest.mark.parametrize("window, option", [("auto", "auto"), (250.0, "250")])
+def test_convert_picks_gives_the_listings_digits(window, option, generated, tmp_path):
+    read = hzplot.read(str(generated))
+    listing, _ = run_program(generated, ["-m", "--migration=picks", f"--dip-window={option}"],
+                             tmp_path)
+    got = []
+    for horizon in read.horizons:
+        if len(horizon) < 2:
+            continue  # a lone pick makes no line
+        picks = hzplot.convert(horizon[:, 0], horizon[:, 1], read.v_zero, read.k, "picks",
+                               dip_window=window)
+        assert picks.shape == (len(horizon), 2) and picks.dtype == np.float64
+        got += [["%.3f" % v for v in row] for row in picks if not np.isnan(row).any()]
+    assert got == listed_points(listing)

@@ -2,6 +2,7 @@
 // pick of migrate_horizon against ray() per segment.
 //
 //   migration_accuracy [--seeds N] [--no-timing]
+//   migration_accuracy --time-file FILE
 //
 // For each reflector, jitter and seed: the RMS and 95th percentile of the
 // migrated picks' distances from the true reflector (m) and the share of the
@@ -10,7 +11,9 @@
 // for the classic per-segment migration of ray(), both ends of every
 // segment, collected by a sink. Then one thread's time
 // per pick on 2 000 000 picks: 2500 horizons of the dome and the folds with
-// 1.5 ms of jitter.
+// 1.5 ms of jitter. With --time-file, only one thread's time per pick on the
+// horizons of FILE, such as bench/picks.sh's inputs, for the automatic
+// window: its choice, the fits and migrate_horizon.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -208,16 +211,91 @@ void timing() {
     std::printf("ray, migrated: %.1f ns per segment\n", ray_ns);
 }
 
+// The horizons of a horizon file whose records are "code x t", after its two
+// lines of settings, with its v_zero and k (codes other than 0, 1 and -1 are
+// skipped, as the program skips them); none where it cannot be read.
+struct file_horizons {
+    std::vector<std::vector<float>> x, t;
+    float v_zero = 0, k = 0;
+    size_t picks = 0;
+};
+
+file_horizons read_horizons(const char* path) {
+    file_horizons f;
+    FILE* in = std::fopen(path, "r");
+    if (in == nullptr) return f;
+    float settings[4];
+    if (std::fscanf(in, "%f %f %f %f %f %f", &f.v_zero, &f.k, &settings[0], &settings[1],
+                    &settings[2], &settings[3]) == 6) {
+        int code;
+        float x, t;
+        while (std::fscanf(in, "%d %f %f", &code, &x, &t) == 3 && code != -1) {
+            if (code != 0 && code != 1) continue;
+            if (code == 1 || f.x.empty()) {
+                f.x.emplace_back();
+                f.t.emplace_back();
+            }
+            if (code == 1) continue;
+            f.x.back().push_back(x);
+            f.t.back().push_back(t);
+            ++f.picks;
+        }
+    }
+    std::fclose(in);
+    return f;
+}
+
+// One thread's time per pick on a file's horizons, the best of five rounds:
+// the automatic window's choice alone (prepare_fit), the fits with the window
+// chosen (fit_picks), and migrate_horizon, which does both and migrates.
+int time_file(const char* path) {
+    file_horizons f = read_horizons(path);
+    if (f.picks == 0) {
+        std::fprintf(stderr, "migration_accuracy: no picks read from %s\n", path);
+        return 1;
+    }
+    size_t longest = 0;
+    for (const std::vector<float>& x : f.x) longest = std::max(longest, x.size());
+    std::vector<horizon_fit> fits(f.x.size());
+    std::vector<dip_fit> fitted(longest);
+    std::vector<migrated_pick> out(longest);
+    double best[3] = {1e9, 1e9, 1e9};
+    for (int round = 0; round < 5; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (size_t h = 0; h < f.x.size(); ++h)
+            fits[h] = prepare_fit(f.x[h].data(), f.t[h].data(), f.x[h].size(), f.v_zero, 0);
+        best[0] = std::min(best[0], seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        for (size_t h = 0; h < f.x.size(); ++h)
+            fit_picks(fits[h], f.x[h].data(), f.t[h].data(), 0, f.x[h].size(), fitted.data());
+        best[1] = std::min(best[1], seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        for (size_t h = 0; h < f.x.size(); ++h)
+            migrate_horizon(f.x[h].data(), f.t[h].data(), f.x[h].size(), f.v_zero, f.k, 0,
+                            out.data());
+        best[2] = std::min(best[2], seconds_since(start));
+    }
+    const char* what[] = {"window choice (prepare_fit)", "fits (fit_picks)", "migrate_horizon"};
+    std::printf("%s: %zu horizons, %zu picks, automatic window\n", path, f.x.size(), f.picks);
+    for (int w = 0; w < 3; ++w)
+        std::printf("  %-28s %6.1f ns per pick\n", what[w], best[w] / f.picks * 1e9);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int seeds = 3;
     bool timed = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
             seeds = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--no-timing") == 0)
+        } else if (std::strcmp(argv[i], "--no-timing") == 0) {
             timed = false;
+        } else if (std::strcmp(argv[i], "--time-file") == 0 && i + 1 < argc) {
+            fp_begin();
+            return time_file(argv[i + 1]);
+        }
     }
     fp_begin();
     accuracy_table(seeds);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -45,10 +46,9 @@ struct sums {
 };
 
 struct local_fit {
-    double offset;    // the fitted time less the centre's own
-    double slope;     // dt/dx
-    double leverage;  // the share of the centre's own time in the fitted time
-    bool level;       // x is one value in the window: no line, the mean time
+    double offset;  // the fitted time less the centre's own
+    double slope;   // dt/dx
+    bool level;     // x is one value in the window: no line, the mean time
 };
 
 // Two doubles, one SSE register: add_picks sums two picks at a time, so that
@@ -127,56 +127,140 @@ sums recentred(const sums& p, double d, double e) {
     return s;
 }
 
-// The least-squares parabola through the sums, h the largest |u|, by the
-// cofactors of the normal equations with u scaled by 1 / h.
-local_fit solve(const sums& s, double h) {
-    if (h > 0) {
-        double ih = 1 / h, ih2 = ih * ih;
-        double m0 = s.s0, m1 = s.s1 * ih, m2 = s.s2 * ih2, m3 = s.s3 * ih2 * ih,
-               m4 = s.s4 * ih2 * ih2;
-        double v0 = s.w0, v1 = s.w1 * ih, v2 = s.w2 * ih2;
-        double c00 = m2 * m4 - m3 * m3, c01 = m2 * m3 - m1 * m4, c02 = m1 * m3 - m2 * m2;
-        double det = m0 * c00 + m1 * c01 + m2 * c02;
-        if (det > least_quadratic_det * m0 * m0 * m0) {
-            double c11 = m0 * m4 - m2 * m2, c12 = m1 * m2 - m0 * m3, inverse = 1 / det;
-            return {(c00 * v0 + c01 * v1 + c02 * v2) * inverse,
-                    (c01 * v0 + c11 * v1 + c12 * v2) * inverse * ih, c00 * inverse, false};
-        }
-        double det2 = m0 * m2 - m1 * m1;
-        if (det2 > least_linear_det * m0 * m0) {
-            double inverse = 1 / det2;
-            return {(m2 * v0 - m1 * v1) * inverse, (m0 * v1 - m1 * v0) * inverse * ih, m2 * inverse,
-                    false};
-        }
+// The sums of two windows, one in each lane.
+struct pair_sums {
+    lanes s0, s1, s2, s3, s4, w0, w1, w2;
+};
+
+// Two local fits, one in each lane.
+struct pair_fit {
+    lanes offset;    // the fitted time less the centre's own
+    lanes slope;     // dt/dx
+    lanes leverage;  // the share of the centre's own time in the fitted time
+    bool level[2];   // x is one value in the window: no line, the mean time
+};
+
+// The least-squares parabolas through the sums, h the largest |u| of each,
+// by the cofactors of the normal equations with u scaled by 1 / h, two at a
+// time, one in each lane: the automatic window's choice takes 120 against
+// 144 ns per pick, and fit_picks 34 against 40, with one window to a solve
+// (bench/migration_accuracy --time-file on bench/picks.sh's plain file of
+// 2 000 000 points).
+template <bool with_slope = true>
+pair_fit solve_pair(const pair_sums& s, lanes h) {
+    lanes zero = {0, 0}, one = {1, 1};
+    auto spread = h > zero;  // else x is one value, and the sums of u are 0
+    lanes ih = one / (spread ? h : one), ih2 = ih * ih;
+    lanes m0 = s.s0, m1 = s.s1 * ih, m2 = s.s2 * ih2, m3 = s.s3 * ih2 * ih, m4 = s.s4 * ih2 * ih2;
+    lanes v0 = s.w0, v1 = s.w1 * ih, v2 = s.w2 * ih2;
+    lanes c00 = m2 * m4 - m3 * m3, c01 = m2 * m3 - m1 * m4, c02 = m1 * m3 - m2 * m2;
+    lanes det = m0 * c00 + m1 * c01 + m2 * c02, det2 = m0 * m2 - m1 * m1;
+    lanes least_det = {least_quadratic_det, least_quadratic_det};
+    lanes least_det2 = {least_linear_det, least_linear_det};
+    auto quadratic = spread & (det > least_det * m0 * m0 * m0);
+    auto linear = spread & ~quadratic & (det2 > least_det2 * m0 * m0);
+    // Each lane divides by its own determinant, or by its count where level.
+    lanes inverse = one / (quadratic ? det : linear ? det2 : m0);
+    lanes offset = quadratic ? c00 * v0 + c01 * v1 + c02 * v2 : linear ? m2 * v0 - m1 * v1 : v0;
+    lanes leverage = quadratic ? c00 : linear ? m2 : one;
+    lanes slope = zero;
+    if constexpr (with_slope) {
+        lanes c11 = m0 * m4 - m2 * m2, c12 = m1 * m2 - m0 * m3;
+        slope = quadratic ? c01 * v0 + c11 * v1 + c12 * v2 : linear ? m0 * v1 - m1 * v0 : zero;
     }
-    return {s.w0 / s.s0, 0, 1 / s.s0, true};
+    auto level = ~(quadratic | linear);
+    return {
+        offset * inverse, slope * inverse * ih, leverage * inverse, {level[0] != 0, level[1] != 0}};
 }
 
+// The sums a and b in the lanes of one pair.
+pair_sums paired(const sums& a, const sums& b) {
+    return {lanes{a.s0, b.s0}, lanes{a.s1, b.s1}, lanes{a.s2, b.s2}, lanes{a.s3, b.s3},
+            lanes{a.s4, b.s4}, lanes{a.w0, b.w0}, lanes{a.w1, b.w1}, lanes{a.w2, b.w2}};
+}
 // The largest |x - x_i| in a window of a run, where x is monotonic.
 double extent(const float* x, window w, size_t i) {
     double xi = x[i];
     return std::max(std::fabs(x[w.lo] - xi), std::fabs(x[w.hi] - xi));
 }
 
-// The window of pick i in the run, half its length given, found by stepping
-// from the bounds of a window near it.
-window window_at(const std::vector<double>& along, window run, size_t i, double half, window near) {
-    size_t from = i - std::min(i - run.lo, max_side_picks);
-    size_t to = i + std::min(run.hi - i, max_side_picks);
-    double low = along[i] - half, high = along[i] + half;
-    if (low < along[run.lo]) {
-        high += along[run.lo] - low;
-        low = along[run.lo];
+// Where the windows of pick i in a run lie: picks from to to at most, their
+// along within the window's length about along[i], slid whole into the run.
+struct window_reach {
+    size_t from, to;
+    double at, first, last;  // along at pick i and at the run's ends
+};
+
+window_reach reach_of(const std::vector<double>& along, window run, size_t i) {
+    return {i - std::min(i - run.lo, max_side_picks), i + std::min(run.hi - i, max_side_picks),
+            along[i], along[run.lo], along[run.hi]};
+}
+
+// The first of picks from to i whose along is at least low (along[i] is),
+// found from start. Ahead of start the picks below low are a prefix, since
+// along rises, and are counted four at a time, past the branches that a step
+// at a time mispredicts wherever the spacing varies: the automatic window's
+// choice takes 120 against 132 ns per pick stepping one at a time
+// (bench/migration_accuracy --time-file on bench/picks.sh's plain file).
+inline size_t first_within(const double* a, size_t n, size_t from, size_t i, size_t start,
+                           double low) {
+    size_t p = std::clamp(start, from, i);
+    if (p > from && a[p - 1] >= low) {
+        do --p;
+        while (p > from && a[p - 1] >= low);
+        return p;
     }
-    if (high > along[run.hi]) {
-        low -= high - along[run.hi];
-        high = along[run.hi];
+    for (; p + 4 <= n;) {
+        size_t below = (a[p] < low) + (a[p + 1] < low) + (a[p + 2] < low) + (a[p + 3] < low);
+        p += below;
+        if (below < 4) return p;
     }
-    window w{std::clamp(near.lo, from, i), std::clamp(near.hi, i, to)};
-    while (w.lo > from && along[w.lo - 1] >= low) --w.lo;
-    while (w.lo < i && along[w.lo] < low) ++w.lo;
-    while (w.hi < to && along[w.hi + 1] <= high) ++w.hi;
-    while (w.hi > i && along[w.hi] > high) --w.hi;
+    while (p < i && a[p] < low) ++p;
+    return p;
+}
+
+// The last of picks i to to whose along is at most high (along[i] is),
+// found from start as first_within finds the first.
+inline size_t last_within(const double* a, size_t n, size_t i, size_t to, size_t start,
+                          double high) {
+    size_t q = std::clamp(start, i, to);
+    if (q > i && a[q] > high) {
+        do --q;
+        while (q > i && a[q] > high);
+        return q;
+    }
+    for (; q < to && q + 4 < n;) {
+        size_t within =
+            (a[q + 1] <= high) + (a[q + 2] <= high) + (a[q + 3] <= high) + (a[q + 4] <= high);
+        q = std::min(q + within, to);
+        if (within < 4) return q;
+    }
+    while (q < to && a[q + 1] <= high) ++q;
+    return q;
+}
+
+// The picks of pick i's window, half its length given, before it is widened
+// to three: those whose along lies within it; found from the bounds of a
+// window near it.
+inline window natural_window(const std::vector<double>& along, const window_reach& r, size_t i,
+                             double half, window near) {
+    double low = r.at - half, high = r.at + half;
+    if (low < r.first) {
+        high += r.first - low;
+        low = r.first;
+    }
+    if (high > r.last) {
+        low -= high - r.last;
+        high = r.last;
+    }
+    const double* a = along.data();
+    size_t n = along.size();
+    return {first_within(a, n, r.from, i, near.lo, low), last_within(a, n, i, r.to, near.hi, high)};
+}
+
+// A natural window of pick i widened to three picks where the run has them,
+// by the nearer pick along the horizon.
+window widened(const std::vector<double>& along, window run, size_t i, window w) {
     while (w.hi - w.lo < 2 && (w.lo > run.lo || w.hi < run.hi)) {
         bool left = w.lo > run.lo &&
                     (w.hi == run.hi || along[i] - along[w.lo - 1] <= along[w.hi + 1] - along[i]);
@@ -188,6 +272,11 @@ window window_at(const std::vector<double>& along, window run, size_t i, double 
     return w;
 }
 
+// The window of pick i in the run, half its length given.
+window window_at(const std::vector<double>& along, window run, size_t i, double half) {
+    return widened(along, run, i, natural_window(along, reach_of(along, run, i), i, half, {i, i}));
+}
+
 // The first run that holds pick i.
 size_t run_of(const horizon_fit& fit, size_t i) {
     return std::lower_bound(fit.runs.begin(), fit.runs.end(), i,
@@ -197,10 +286,12 @@ size_t run_of(const horizon_fit& fit, size_t i) {
 
 window bounds(const pick_run& r) { return {r.first, r.last}; }
 
-// The dip at pick i from the sums about it over its window.
-dip_fit dip_of(const horizon_fit& fit, const float* x, const float* t, size_t i, window w,
-               const sums& s) {
-    local_fit f = solve(s, extent(x, w, i));
+local_fit lane_of(const pair_fit& f, int lane) {
+    return {f.offset[lane], f.slope[lane], f.level[lane]};
+}
+
+// The dip at pick i from the fit over its window.
+dip_fit dip_of(const horizon_fit& fit, const float* t, size_t i, window w, local_fit f) {
     if (f.level) {
         bool vertical = false;
         for (size_t j = w.lo; j <= w.hi; ++j) vertical = vertical || t[j] != t[i];
@@ -261,48 +352,214 @@ double typical_spacing(const std::vector<double>& along) {
     return *middle;
 }
 
+// Sums about an anchor pick over the picks within k of it, for each k up to
+// its reach: at v[2 q] those of anchor - k to anchor - 1, at v[2 q + 1]
+// those of anchor + 1 to anchor + k, q the sum (s1, s2, s3, s4, w0, w1, w2).
+struct outward_sums {
+    double v[14];
+};
+
+// The sums about an anchor within its reach, and how far its times reach.
+struct anchored_sums {
+    size_t anchor = 0, left = 0, right = 0;  // the picks within reach on either side
+    double t_reach = 0;                      // the largest |t - t_anchor| within reach
+    std::vector<outward_sums> out;
+};
+
+// Sums about a outward to left picks on its left and right on its right, from
+// x and t as doubles. Past the nearer reach, that side takes the anchor
+// itself, whose offsets are 0.
+void sum_outward(const double* x, const double* t, anchored_sums& a) {
+    size_t i = a.anchor;
+    lanes xc = {x[i], x[i]}, tc = {t[i], t[i]};
+    lanes s[7] = {}, far = {};
+    auto add = [&](size_t k, size_t l, size_t r) {
+        lanes u = lanes{x[l], x[r]} - xc, w = lanes{t[l], t[r]} - tc, u2 = u * u;
+        lanes minus_w = -w;
+        s[0] += u;
+        s[1] += u2;
+        s[2] += u2 * u;
+        s[3] += u2 * u2;
+        s[4] += w;
+        s[5] += w * u;
+        s[6] += w * u2;
+        far = far > w ? far : w;
+        far = far > minus_w ? far : minus_w;
+        std::memcpy(a.out[k].v, s, sizeof s);
+    };
+    std::memcpy(a.out[0].v, s, sizeof s);
+    size_t both = std::min(a.left, a.right), k = 1;
+    for (; k <= both; ++k) add(k, i - k, i + k);
+    for (; k <= a.left; ++k) add(k, i - k, i);
+    for (; k <= a.right; ++k) add(k, i, i + k);
+    a.t_reach = std::max(far[0], far[1]);
+}
+
+// Where a window's sums about an anchor are read: the entry at first, plus
+// (or less, with sign -1) the entry at second; and the offsets (d, e) of
+// the scored pick from the anchor, to which they are recentred.
+struct sum_source {
+    const double *first, *second;
+    double sign, d, e;
+};
+
+// The source of window w of a pick at or after the anchor, offsets (d, e)
+// from it: both sides of the anchor where w holds it, else the picks up to
+// w's last less those before w's first, all on the anchor's right.
+sum_source source_of(const anchored_sums& a, window w, double d, double e) {
+    size_t c = a.anchor;
+    const auto& out = a.out;
+    bool right = w.lo > c;
+    size_t first = right ? w.hi - c : c - w.lo, second = right ? w.lo - c - 1 : w.hi - c;
+    return {out[first].v + right, out[second].v + 1, right ? -1.0 : 1.0, d, e};
+}
+
+// How far from the anchor a window's sums may be read, in extents of the
+// window: what the sums read there lose to rounding, recentred, is at most
+// (1 + anchor_reach)^4 times what sums taken afresh lose; and how far the
+// anchor's times may reach from its own, in times of the pick.
+constexpr double anchor_reach = 8;
+constexpr double anchor_time_reach = 1e3;
+
+// Whether window w of a pick offset d from the anchor, h its extent, may
+// read its sums about a, the anchor's times within reach of the pick's.
+bool within(const anchored_sums& a, window w, double d, double h) {
+    return w.lo + a.left >= a.anchor && w.hi <= a.anchor + a.right &&
+           std::fabs(d) <= anchor_reach * h;
+}
+
+// The sums of windows c and d, read from their sources and recentred on the
+// scored pick, one in each lane.
+pair_sums gathered(const sum_source& c, const sum_source& d, lanes count) {
+    lanes q[7], sign = {c.sign, d.sign};
+    for (int k = 0; k < 7; ++k)
+        q[k] =
+            lanes{c.first[2 * k], d.first[2 * k]} + sign * lanes{c.second[2 * k], d.second[2 * k]};
+    lanes dd = {c.d, d.d}, e = {c.e, d.e}, two = {2, 2}, three = {3, 3}, four = {4, 4},
+          six = {6, 6};
+    lanes d2 = dd * dd, d3 = d2 * dd, d4 = d2 * d2;
+    pair_sums s;
+    s.s0 = count;
+    s.s1 = q[0] - dd * count;
+    s.s2 = q[1] - two * dd * q[0] + d2 * count;
+    s.s3 = q[2] - three * dd * q[1] + three * d2 * q[0] - d3 * count;
+    s.s4 = q[3] - four * dd * q[2] + six * d2 * q[1] - four * d3 * q[0] + d4 * count;
+    s.w0 = q[4] - e * count;
+    s.w1 = q[5] - dd * q[4] - e * s.s1;
+    s.w2 = q[6] - two * dd * q[5] + d2 * q[4] - e * s.s2;
+    return s;
+}
+
+// Picks beyond the windows of the scored pick at which an anchor is taken,
+// on the side where the windows of the next scored picks lie, summed with it.
+constexpr size_t anchor_margin = 24;
+
+constexpr size_t pairs = (candidates + 1) / 2;
+
+// The scoring of the candidates at the scored picks of one horizon, as it
+// goes from one scored pick to the next.
+struct scoring {
+    const horizon_fit& fit;
+    const float *x, *t;
+    std::vector<double> xd, td;    // x and t as doubles
+    double half[candidates] = {};  // the candidates' half lengths
+    // Each candidate's natural window at the scored pick before, in its run:
+    // where the search for its window at the next one starts.
+    window natural[candidates] = {};
+    anchored_sums shared = {}, local = {};
+    bool anchored = false;  // shared holds sums of the run of the scored pick before
+    lanes rss[pairs] = {}, leverage[pairs] = {};  // candidates 2 p and 2 p + 1 in lanes of p
+};
+
+// The candidates' windows w at scored pick i of the run, their extents h,
+// and the first and last pick of any.
+window candidate_windows(scoring& s, window run, size_t i, window* w, double* h) {
+    window_reach reach = reach_of(s.fit.along, run, i);
+    window all{i, i};
+    for (size_t c = 0; c < candidates; ++c) {
+        s.natural[c] = natural_window(s.fit.along, reach, i, s.half[c], s.natural[c]);
+        w[c] = widened(s.fit.along, run, i, s.natural[c]);
+        h[c] = extent(s.x, w[c], i);
+        all = {std::min(all.lo, w[c].lo), std::max(all.hi, w[c].hi)};
+    }
+    return all;
+}
+
+// Adds the candidates' residuals and leverages at scored pick i of the run.
+void score_pick(scoring& s, window run, size_t i) {
+    const float *x = s.x, *t = s.t;
+    window w[candidates];
+    double h[candidates];
+    window all = candidate_windows(s, run, i, w, h);
+    constexpr size_t largest = candidates - 1;
+    anchored_sums &shared = s.shared, &local = s.local;
+    double d = x[i] - static_cast<double>(x[shared.anchor]);
+    double e = t[i] - static_cast<double>(t[shared.anchor]);
+    if (!s.anchored || !within(shared, w[largest], d, h[largest]) ||
+        shared.t_reach > anchor_time_reach * std::fabs(t[i])) {
+        shared.anchor = i;
+        shared.left = i - all.lo;
+        shared.right = std::min(all.hi - i + anchor_margin, run.hi - i);
+        sum_outward(s.xd.data(), s.td.data(), shared);
+        s.anchored = true;
+        d = e = 0;
+    }
+    bool near[candidates];
+    local.anchor = i;
+    local.left = local.right = 0;
+    for (size_t c = 0; c < candidates; ++c) {
+        near[c] = within(shared, w[c], d, h[c]);
+        if (near[c]) continue;
+        local.left = std::max(local.left, i - w[c].lo);
+        local.right = std::max(local.right, w[c].hi - i);
+    }
+    if (local.left + local.right > 0) sum_outward(s.xd.data(), s.td.data(), local);
+    sum_source from[candidates];
+    for (size_t c = 0; c < candidates; ++c)
+        from[c] = near[c] ? source_of(shared, w[c], d, e) : source_of(local, w[c], 0, 0);
+    for (size_t p = 0; p < pairs; ++p) {
+        size_t c = 2 * p, k = std::min(c + 1, largest);
+        lanes count = {static_cast<double>(w[c].hi - w[c].lo + 1),
+                       static_cast<double>(w[k].hi - w[k].lo + 1)};
+        pair_fit f = solve_pair<false>(gathered(from[c], from[k], count), lanes{h[c], h[k]});
+        s.rss[p] += f.offset * f.offset;
+        s.leverage[p] += f.leverage;
+    }
+}
+
 // Generalized cross-validation: for each candidate, the residual sum of
 // squares at the scored picks over the square of their count less the sum of
-// leverages. The candidates' windows nest, so each pick's sums grow outward.
-// They are all summed before any is solved, so that the solutions, which
-// depend on nothing but their sums, overlap: migrate_horizon with the
-// automatic window takes 211 against 246 ns per pick with each solved as soon
-// as summed (bench/migration_accuracy.cpp, timing).
+// leverages. The sums of each scored pick's windows are read from sums about
+// an anchor, a scored pick before it, taken afresh once the largest window
+// leaves the anchor's reach; windows too small for the anchor's distance read
+// from sums about the scored pick itself. The choice takes 120 against 157 ns
+// per pick with all sums about the scored pick (bench/migration_accuracy
+// --time-file on bench/picks.sh's plain file).
 double choose_half_window(const horizon_fit& fit, const float* x, const float* t) {
     size_t n = fit.along.size();
     double spacing = typical_spacing(fit.along);
     if (spacing == 0) return 0;
-    double rss[candidates] = {}, leverage[candidates] = {};
+    scoring s{fit, x, t, std::vector<double>(x, x + n), std::vector<double>(t, t + n)};
+    for (size_t c = 0; c < candidates; ++c) {
+        s.half[c] = side_spacings[c] * spacing;
+        s.natural[c] = {0, 0};
+    }
+    s.shared.out.resize(std::min(n, max_side_picks + anchor_margin + 3));
+    s.local.out.resize(s.shared.out.size());
     size_t scored = std::clamp(n / 3, std::min(n, least_scored), most_scored);
-    size_t stride = n / scored, picks = 0;
+    size_t stride = n / scored, picks = 0, r = 0;
     for (size_t i = 0; i < n; i += stride, ++picks) {
-        window run = bounds(fit.runs[run_of(fit, i)]), held{i, i};
-        sums s[candidates + 1];
-        double h[candidates];
-        add_picks(s[candidates], x, t, i, i, i + 1);
-        for (size_t c = 0; c < candidates; ++c) {
-            window w = window_at(fit.along, run, i, side_spacings[c] * spacing, held);
-            const sums& last = s[c == 0 ? candidates : c - 1];
-            if (w.lo <= held.lo && w.hi >= held.hi) {
-                s[c] = last;
-                add_picks(s[c], x, t, i, w.lo, held.lo);
-                add_picks(s[c], x, t, i, held.hi + 1, w.hi + 1);
-            } else {
-                add_picks(s[c], x, t, i, w.lo, w.hi + 1);
-            }
-            held = w;
-            h[c] = extent(x, w, i);
+        if (fit.runs[r].last < i) {
+            while (fit.runs[r].last < i) ++r;
+            for (size_t c = 0; c < candidates; ++c) s.natural[c] = {fit.runs[r].first, i};
+            s.anchored = false;
         }
-        for (size_t c = 0; c < candidates; ++c) {
-            local_fit f = solve(s[c], h[c]);
-            rss[c] += f.offset * f.offset;
-            leverage[c] += f.leverage;
-        }
+        score_pick(s, bounds(fit.runs[r]), i);
     }
     double score[candidates], lowest = -1;
     for (size_t c = 0; c < candidates; ++c) {
-        double freedom = picks - leverage[c];
-        score[c] = freedom >= 1e-3 * picks ? rss[c] / (freedom * freedom) : -1;
+        double freedom = picks - s.leverage[c / 2][c % 2];
+        score[c] = freedom >= 1e-3 * picks ? s.rss[c / 2][c % 2] / (freedom * freedom) : -1;
         if (score[c] >= 0 && (lowest < 0 || score[c] < lowest)) lowest = score[c];
     }
     for (size_t c = candidates; c-- > 0;)
@@ -325,10 +582,11 @@ horizon_fit prepare_fit(const float* x, const float* t, size_t n, float v_zero, 
 
 // The fit of pick i within one run, its window summed afresh.
 dip_fit fit_in(const horizon_fit& fit, const float* x, const float* t, size_t i, window run) {
-    window w = window_at(fit.along, run, i, fit.half_window, {i, i});
+    window w = window_at(fit.along, run, i, fit.half_window);
     sums s;
     add_picks(s, x, t, i, w.lo, w.hi + 1);
-    return dip_of(fit, x, t, i, w, s);
+    double h = extent(x, w, i);
+    return dip_of(fit, t, i, w, lane_of(solve_pair(paired(s, s), lanes{h, h}), 0));
 }
 
 // Pick i as fitted in run r, joined with its fit in the next run where it is
@@ -360,6 +618,12 @@ dip_fit fit_pick(const horizon_fit& fit, const float* x, const float* t, size_t 
 // pick with a 500 m window and 217 with the automatic one, against 136 and
 // 296 with fit_pick, the plain form, at each pick (bench/migration_accuracy.cpp,
 // timing, "fit_pick one by one").
+// Windows of fewer picks than this are summed afresh at each pick, which
+// costs less than carrying their sums: fit_picks takes 34 against 44 ns per
+// pick carrying all (bench/migration_accuracy --time-file on bench/picks.sh's
+// plain file, whose automatic windows hold some five picks).
+constexpr size_t fresh_picks = 24;
+
 struct carried_sums {
     size_t anchor = 0;
     sums about_anchor;
@@ -400,24 +664,59 @@ void carry(carried_sums& c, const float* x, const float* t, size_t i, window w, 
     c.t_reach = t_reach;
 }
 
+// What the fit of a pick takes from its window: the sums about the pick,
+// gathered for a batch of picks before any is solved, so that the solutions
+// overlap, two to a solve_pair.
+struct pick_window {
+    sums about;
+    window w;
+    double h;    // the largest |x - x_i| in it
+    size_t run;  // the first run that holds the pick
+};
+
 void fit_picks(const horizon_fit& fit, const float* x, const float* t, size_t first, size_t count,
                dip_fit* out) {
+    constexpr size_t batch = 32;
+    pick_window at[batch];
     size_t r = run_of(fit, first);
     window run = bounds(fit.runs[r]);
     carried_sums carried;
-    bool afresh = true;  // no sums are carried in this run yet
-    for (size_t i = first; i < first + count; ++i) {
-        if (i > run.hi) {
-            run = bounds(fit.runs[++r]);
-            afresh = true;
+    bool afresh = true;            // no sums are carried in this run yet
+    window natural{first, first};  // the last pick's window before it was widened
+    for (size_t base = first; base < first + count; base += batch) {
+        size_t m = std::min(batch, first + count - base);
+        for (size_t j = 0; j < m; ++j) {
+            size_t i = base + j;
+            if (i > run.hi) {
+                run = bounds(fit.runs[++r]);
+                afresh = true;
+            }
+            natural = natural_window(fit.along, reach_of(fit.along, run, i), i, fit.half_window,
+                                     afresh ? window{i, i} : natural);
+            window w = widened(fit.along, run, i, natural);
+            if (w.hi - w.lo < fresh_picks) {
+                sums s;
+                add_picks(s, x, t, i, w.lo, w.hi + 1);
+                at[j] = {s, w, extent(x, w, i), r};
+                afresh = true;
+                continue;
+            }
+            carry(carried, x, t, i, w, afresh);
+            afresh = false;
+            size_t a = carried.anchor;
+            at[j] = {recentred(carried.about_anchor, x[i] - static_cast<double>(x[a]),
+                               t[i] - static_cast<double>(t[a])),
+                     w, extent(x, w, i), r};
         }
-        window w =
-            window_at(fit.along, run, i, fit.half_window, afresh ? window{i, i} : carried.held);
-        carry(carried, x, t, i, w, afresh);
-        afresh = false;
-        size_t a = carried.anchor;
-        sums s = recentred(carried.about_anchor, x[i] - static_cast<double>(x[a]),
-                           t[i] - static_cast<double>(t[a]));
-        out[i - first] = joined(fit, x, t, i, r, dip_of(fit, x, t, i, w, s));
+        for (size_t j = 0; j < m; j += 2) {
+            size_t k = std::min(j + 1, m - 1);
+            pair_fit f = solve_pair(paired(at[j].about, at[k].about), lanes{at[j].h, at[k].h});
+            for (size_t l = j; l <= k; ++l) {
+                size_t i = base + l;
+                out[i - first] =
+                    joined(fit, x, t, i, at[l].run,
+                           dip_of(fit, t, i, at[l].w, lane_of(f, static_cast<int>(l - j))));
+            }
+        }
     }
 }

@@ -6,14 +6,18 @@
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 
 migration_settings migration;
+RUN_VARIABLE(migration)
 horizon_picks picks_now;
+RUN_VARIABLE(picks_now)
 
 namespace {
 
 std::vector<migrated_pick> migrated_now;  // of the horizon picks_now hands over
+RUN_VARIABLE(migrated_now)
 
 // The migrated picks, checked: a result that left the double range ends the
 // run, as in the conversion of a segment.

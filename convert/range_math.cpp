@@ -5,8 +5,10 @@
 
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 
 thread_local bool range_overflowed = false;
+RUN_VARIABLE(range_overflowed)
 
 // Arguments beyond this may leave the double range. Before a range error is
 // reported, the arithmetic leading up to the call is checked, so that the

@@ -7,11 +7,15 @@
 #include "convert/range_math.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 
 thread_local double ktb2;
+RUN_VARIABLE(ktb2)
 thread_local double kte2;
+RUN_VARIABLE(kte2)
 thread_local double v_k;
+RUN_VARIABLE(v_k)
 
 using ld = long double;
 
@@ -29,7 +33,9 @@ using ld = long double;
 namespace {
 
 thread_local bool quotient_formed = false;  // quotient holds v_zero / k of this run
-thread_local double quotient = 0;           // v_zero / k, formed at the run's first segment
+RUN_VARIABLE(quotient_formed)
+thread_local double quotient = 0;  // v_zero / k, formed at the run's first segment
+RUN_VARIABLE(quotient)
 
 // exp, sinh and cosh of the exponent of one pick, and its depth along the
 // vertical ray. A pick shared by two segments is the end of one and the start
@@ -49,7 +55,9 @@ struct pick_functions {
 };
 
 thread_local pick_functions picks[2];  // the start and end exponents of the segments last converted
-thread_local int last_used = 0;        // index in picks of the one used last
+RUN_VARIABLE(picks)
+thread_local int last_used = 0;  // index in picks of the one used last
+RUN_VARIABLE(last_used)
 
 // The entry of an exponent. A new exponent takes the place of the entry not
 // used last, so the start and end of the current segment are both kept.
@@ -139,6 +147,7 @@ void ray_start() {
 }
 
 thread_local classic_tally classic_counts;
+RUN_VARIABLE(classic_counts)
 
 // The flags are clear on entry: every check that passes leaves them so, and
 // the number scanner clears what its range errors raise. migrate: the

@@ -4,6 +4,7 @@
 
 #include "convert/horizon_picks.h"
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void say_range_error(void*, const char* function_name) { fp_range_error(function
 
 thread_local segment_sink segments_to = {nullptr, take_no_segment, take_nothing, take_nothing,
                                          say_range_error};
+RUN_VARIABLE(segments_to)
 
 void conversion_horizon_start() {
     if (migration.picks) {

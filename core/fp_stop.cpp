@@ -7,6 +7,7 @@
 #include "core/exit_status.h"
 #include "core/flush_output.h"
 #include "core/run_end.h"
+#include "core/run_reset.h"
 
 void fp_stop_raised() {
     int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
@@ -16,7 +17,9 @@ void fp_stop_raised() {
 }
 
 thread_local bool fp_ahead = false;
+RUN_VARIABLE(fp_ahead)
 thread_local const char* fp_stop_what = nullptr;
+RUN_VARIABLE(fp_stop_what)
 
 void fp_stop_domain() { fp_stop("Domain"); }
 

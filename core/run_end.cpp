@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "core/run_reset.h"
+
 static void (*end_hook)(int) = nullptr;  // set by end_run_with
+RUN_VARIABLE(end_hook)
 
 void end_run_with(void (*end)(int status)) { end_hook = end; }
 

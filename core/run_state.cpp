@@ -1,5 +1,7 @@
 #include "core/run_state.h"
 
+#include "core/run_reset.h"
+
 int16_t unmig = 0;
 int16_t mig = 0;
 int16_t tim = 0;
@@ -15,3 +17,15 @@ char msg[82];
 
 const char* horizon_name = "";
 const char* listing_name = "";
+
+RUN_VARIABLE(unmig)
+RUN_VARIABLE(mig)
+RUN_VARIABLE(tim)
+RUN_VARIABLE(output_file)
+RUN_VARIABLE(output_flag)
+RUN_VARIABLE(f1)
+RUN_VARIABLE(f2)
+RUN_VARIABLE(top_left)
+RUN_VARIABLE(msg)
+RUN_VARIABLE(horizon_name)
+RUN_VARIABLE(listing_name)

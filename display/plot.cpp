@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 
@@ -105,6 +106,7 @@ struct end_pixel {
 };
 
 static thread_local end_pixel last_ends[2][16];  // [time scale or not][colour]
+RUN_VARIABLE(last_ends)
 
 // Escape words of a line_list: a word of both columns is never all ones,
 // since a column is below 2^15.

@@ -1,6 +1,7 @@
 #include "display/screen.h"
 
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 
 viewporttype view;
@@ -8,6 +9,11 @@ double xscale;
 double yscale;
 double tscale;
 unsigned screen_serial = 0;
+RUN_VARIABLE(view)
+RUN_VARIABLE(xscale)
+RUN_VARIABLE(yscale)
+RUN_VARIABLE(tscale)
+RUN_VARIABLE(screen_serial)
 
 void set_screen(double x_left, double z_max, double x_max, double t_max) {
     using ld = long double;

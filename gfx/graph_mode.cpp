@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/run_reset.h"
 #include "gfx/devices/image_file.h"
 #include "gfx/raster/palette.h"
 #include "gfx/raster/screen_size.h"
@@ -14,11 +15,13 @@
 using gfx::state;
 
 int64_t stamp_epoch = -1;
+RUN_VARIABLE(stamp_epoch)
 
 namespace {
 
 // The values given by graph_set_setting, by graph_setting; empty: the variable's.
 std::optional<std::string> given_settings[3];
+RUN_VARIABLE(given_settings)
 
 // The value of a setting: the one given, or else its variable's.
 const char* setting_value(graph_setting which) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/flush_output.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 #include "listing/fixed3.h"
 
@@ -23,11 +24,17 @@
 // and the flush, which empties pending, runs with the signals blocked.
 static char pending[1 << 18];                // lines not yet handed to f2
 static std::atomic<size_t> pending_size{0};  // bytes of whole lines in pending
-static std::atomic<int> listing_fd{-1};      // f2's descriptor, -1 while no listing file is open
-static std::atomic<bool> flushing{false};    // a flush is handing pending to f2
-static long listed_lines = 0;                // lines added to pending since the listing opened
-static long flushed_lines = 0;               // lines handed to f2
+RUN_VARIABLE(pending_size)
+static std::atomic<int> listing_fd{-1};  // f2's descriptor, -1 while no listing file is open
+RUN_VARIABLE(listing_fd)
+static std::atomic<bool> flushing{false};  // a flush is handing pending to f2
+RUN_VARIABLE(flushing)
+static long listed_lines = 0;  // lines added to pending since the listing opened
+RUN_VARIABLE(listed_lines)
+static long flushed_lines = 0;  // lines handed to f2
+RUN_VARIABLE(flushed_lines)
 static int write_errno = 0;  // errno of the first failed write, 0 while all went well
+RUN_VARIABLE(write_errno)
 
 static void note_failure() {
     if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;

@@ -19,6 +19,7 @@
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_end.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 
 namespace {
@@ -37,31 +38,19 @@ class library_run {
    public:
     library_run() : lock_(run_mutex) {
         std::fegetenv(&environment_);
-        reset();
+        reset_run();
         end_run_with(throw_stop);
         fp_begin();
     }
     ~library_run() {
         if (f1 != nullptr) std::fclose(f1);
-        reset();
-        record_calls_with(nullptr);
-        end_run_with(nullptr);
+        reset_run();
         std::fesetenv(&environment_);
     }
     library_run(const library_run&) = delete;
     library_run& operator=(const library_run&) = delete;
 
    private:
-    static void reset() {
-        unmig = mig = tim = 0;
-        output_file = 0;
-        output_flag = 0;
-        f1 = nullptr;
-        top_left = 0;
-        horizon_name = nullptr;
-        fp_stop_what = nullptr;
-    }
-
     std::lock_guard<std::mutex> lock_;
     std::fenv_t environment_;
 };
@@ -87,6 +76,12 @@ int fields_due = 0;                 // x and t of a record read token by token s
 int32_t code_read = 0;              // that record's code
 float x_read = 0;                   // and its x
 double* segment_out = nullptr;      // where keep_segment writes next
+RUN_VARIABLE(file_read)
+RUN_VARIABLE(in_records)
+RUN_VARIABLE(fields_due)
+RUN_VARIABLE(code_read)
+RUN_VARIABLE(x_read)
+RUN_VARIABLE(segment_out)
 
 // set_screen as the program's begins: the scales' arithmetic starts from
 // clear flags.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/run_reset.h"
 #include "gfx/device.h"
 #include "report/drawing/figure.h"
 #include "report/paths/covered_paths.h"
@@ -16,6 +17,7 @@
 namespace {
 
 std::unique_ptr<figure> current;  // the figure being made, between report_begin and report_finish
+RUN_VARIABLE(current)
 
 // Connectors stand at least 3 mm apart.
 constexpr double shift_spacing = 72 * 3 / 25.4;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/horizon_picks.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 #include "gfx/device.h"
 #include "gfx/graphics.h"
@@ -28,6 +29,7 @@ struct report_run {
     double migrated_x = 0, migrated_z = 0;  // its middle
 };
 report_run run;
+RUN_VARIABLE(run)
 
 // The settings of the figure, each read by report/'s parser, in the order of
 // figure_setting after the figure itself; the palette is the graphics
@@ -45,6 +47,7 @@ constexpr const char* figure_variable = "HZPLOT_FIGURE";
 
 // The values given by figure_set_setting, by figure_setting.
 std::optional<std::string> given_settings[1 + std::size(setting_rows)];
+RUN_VARIABLE(given_settings)
 
 // The file devices and the formats they write.
 struct file_device {

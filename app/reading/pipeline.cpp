@@ -44,12 +44,14 @@
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
+#include "core/run_reset.h"
 #include "display/colours.h"
 #include "display/plot.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
 
 pipeline_options pipeline_settings;
+RUN_VARIABLE(pipeline_settings)
 
 namespace {
 
@@ -160,6 +162,7 @@ struct pipeline {
 
 // The run of pipeline_records in progress, for its threads; set and cleared by it.
 pipeline* run = nullptr;
+RUN_VARIABLE(run)
 
 slot& slot_of(int64_t block) { return run->slots[static_cast<size_t>(block % run->in_flight)]; }
 block_link& link_of(int64_t block) {

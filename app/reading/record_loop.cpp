@@ -13,6 +13,7 @@
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 
@@ -21,6 +22,7 @@ static constexpr record_calls program_calls = {
     nullptr};
 
 record_calls record_calls_now = program_calls;
+RUN_VARIABLE(record_calls_now)
 
 void record_calls_with(const record_calls* calls) {
     record_calls_now = calls != nullptr ? *calls : program_calls;

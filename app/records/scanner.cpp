@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/records/short_record.h"
+#include "core/run_reset.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct scanner_state {
     char message_text[96];             // scan_token_for_message's result
 };
 scanner_state scanner;  // one horizon file is read at a time
+RUN_VARIABLE(scanner)
 
 constexpr int64_t exponent_limit = 1'000'000'000'000;  // far beyond every range, and no overflow
 

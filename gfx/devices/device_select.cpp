@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/run_reset.h"
 #include "gfx/device.h"
 #include "gfx/devices/image_file.h"
 #include "gfx/raster/state.h"
@@ -16,6 +17,7 @@ namespace {
 // The file a run writes its own figure to, from graph_draw_in_memory_for;
 // empty: HZPLOT_DEVICE chooses the device.
 std::string own_figure_path;
+RUN_VARIABLE(own_figure_path)
 
 // The framebuffer alone, for a run that writes its own figure to path
 // (write_image_file): the path is refused in open as an image device's is.

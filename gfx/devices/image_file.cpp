@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/run_reset.h"
 #include "gfx/raster/state.h"
 
 namespace gfx {
@@ -20,8 +21,11 @@ namespace {
 // which signal handlers call: a fixed buffer, changed only while partial_set
 // is false. One image at a time is known there; the program has no more.
 char partial_path[PATH_MAX];
+RUN_VARIABLE(partial_path)
 std::atomic<bool> partial_set = false;
+RUN_VARIABLE(partial_set)
 const image_file* partial_owner = nullptr;  // whose temporary partial_path names
+RUN_VARIABLE(partial_owner)
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void remember_partial(const image_file* owner, const std::string& temporary) {

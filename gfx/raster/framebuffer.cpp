@@ -2,11 +2,13 @@
 // current colour.
 #include <algorithm>
 
+#include "core/run_reset.h"
 #include "gfx/raster/state.h"
 
 namespace gfx {
 
 graph_state state;
+RUN_VARIABLE(state)
 
 void update_clip() {
     clip_box box{0, 0, int64_t{state.width} - 1, int64_t{state.height} - 1};

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/run_reset.h"
+
 namespace gfx {
 namespace {
 
@@ -26,6 +28,7 @@ uint32_t current[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+RUN_VARIABLE(current)
 
 }  // namespace
 

@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/run_reset.h"
+
 namespace gfx {
 namespace {
 
 using std::chrono::steady_clock;
 
 std::string last_silence;  // x_silence(): set by probe_x_display
+RUN_VARIABLE(last_silence)
 
 // The parts of a display name that say where the server listens.
 struct display_address {

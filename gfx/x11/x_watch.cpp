@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/loaded_library.h"
+#include "core/run_reset.h"
 #include "gfx/x11/x_probe.h"
 
 namespace gfx {
@@ -30,10 +31,15 @@ const library_function x11_functions[] = {
 loaded_library x11_library{"libX11.so.6", "libX11", x11_functions};
 
 XIOErrorHandler xlib_io_error = nullptr;  // the handler before ours: Xlib's, which exits
-Display* watched = nullptr;               // the display whose exit x_watch_display took
-XID watched_window = 0;                   // the window on it
-std::string connection_failure;           // x_failure(), set by the handlers
+RUN_VARIABLE(xlib_io_error)
+Display* watched = nullptr;  // the display whose exit x_watch_display took
+RUN_VARIABLE(watched)
+XID watched_window = 0;  // the window on it
+RUN_VARIABLE(watched_window)
+std::string connection_failure;  // x_failure(), set by the handlers
+RUN_VARIABLE(connection_failure)
 std::atomic<bool> cut_as_frozen = false;  // an x_freeze_watch cut the connection
+RUN_VARIABLE(cut_as_frozen)
 
 int on_io_error(Display* display) {
     if (connection_failure.empty() && cut_as_frozen) {

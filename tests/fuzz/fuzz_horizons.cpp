@@ -13,6 +13,7 @@
 #include "app/run/run_sink.h"
 #include "core/fp_stop.h"
 #include "core/run_end.h"
+#include "core/run_reset.h"
 #include "core/run_state.h"
 #include "display/screen.h"
 #include "gfx/graphics.h"
@@ -35,13 +36,12 @@ static void start_graphics(bool small) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
+    reset_run();
     uint8_t choice = data[0];
     mig = choice & 1;
     unmig = (choice >> 1) & 1;
     tim = (choice >> 2) & 1;
     if (!mig && !unmig && !tim) tim = 1;
-    output_flag = 0;
-    top_left = 0;
     horizon_name = "fuzz.hor";
     listing_name = "/dev/null";
 
@@ -70,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     closegraph();
     std::fclose(f1);
     if (output_file) (void)listing_close();
-    output_file = 0;
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "core/run_end.h"
 #include "core/run_reset.h"
 #include "core/run_state.h"
+#include "python/parallel_convert.h"
 
 namespace {
 
@@ -221,6 +222,8 @@ void convert_picks(const float* x, const float* t, size_t n, float v_zero, float
                    representations shown, double* segments) {
     library_run run;
     show(shown);
+    if (convert_segments_in_chunks(x, t, n, v_zero, k, segments)) return;
+    fp_begin();
     segment_out = segments;
     const sink_scope into_numbers(numbers);
     ray_start();
@@ -246,6 +249,8 @@ void migrate_picks(const float* x, const float* t, size_t n, float v_zero, float
 void vertical_depths(const float* t, size_t n, float v_zero, float k, double* depths) {
     if (n == 0) return;
     library_run run;
+    if (vertical_depths_in_chunks(t, n, v_zero, k, depths)) return;
+    fp_begin();
     unmig = 1;
     double segment[4];
     const sink_scope into_numbers(numbers);

@@ -89,3 +89,38 @@ def test_convert_picks_gives_the_listings_digits(window, option, generated, tmp_
         assert picks.shape == (len(horizon), 2) and picks.dtype == np.float64
         got += [["%.3f" % v for v in row] for row in picks if not np.isnan(row).any()]
     assert got == listed_points(listing)
+
+
+@pytest.fixture(scope="module")
+def long_horizon():
+    # Long enough to be converted in chunks on several threads.
+    rng = np.random.default_rng(7)
+    n = 200_001
+    t = (np.sort(rng.uniform(0.05, 4, n)) + rng.normal(0, 0.001, n)).astype(np.float32)
+    return np.cumsum(rng.uniform(0, 25, n)).astype(np.float32), t
+
+
+def converted_on(threads, monkeypatch, call):
+    monkeypatch.setenv("HZPLOT_THREADS", str(threads))
+    try:
+        return call()
+    except FloatingPointError as error:
+        return str(error)
+
+
+@pytest.mark.parametrize("mode", ["depth", "migrated", "time", "vertical depths"])
+@pytest.mark.parametrize("scale", [1, 300], ids=["in range", "exp overflows"])
+def test_threads_give_the_one_thread_numbers(mode, scale, long_horizon, monkeypatch):
+    x, t = long_horizon[0], long_horizon[1] * np.float32(scale)
+    if mode == "vertical depths":
+        call = lambda: hzplot.depth(t, 1800, 0.6).tobytes()
+    else:
+        call = lambda: hzplot.convert(x, t, 1800, 0.6, mode).tobytes()
+    assert converted_on(7, monkeypatch, call) == converted_on(1, monkeypatch, call)
+    if mode == "depth" and scale == 1:
+        # depth() applies the formula directly, convert() goes through the
+        # conversion of segments: the same doubles.
+        depths = hzplot.depth(t, 1800, 0.6)
+        segments = hzplot.convert(x, t, 1800, 0.6, "depth")
+        np.testing.assert_array_equal(depths[1:], segments[:, 3])
+        assert depths[0] == segments[0, 1]

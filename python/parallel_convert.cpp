@@ -1,0 +1,113 @@
+#include "python/parallel_convert.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "convert/ray.h"
+#include "convert/segment_sink.h"
+#include "core/fp_stop.h"
+
+namespace {
+
+using ld = long double;
+
+// Below this many values a chunk costs more to start than it saves
+// (bench/python_peers.py: depth() and convert() against numpy).
+constexpr size_t least_chunk = 1 << 15;
+
+// work(begin, end) on each chunk of [0, n), on threads where there are
+// several; false where one ended by a floating-point event, the others
+// finishing their chunks regardless.
+template <class work_on>
+bool in_chunks(size_t n, const work_on& work) {
+    const unsigned threads = convert_threads(n);
+    std::atomic<bool> clean = true;
+    auto chunk = [&](size_t begin, size_t end) {
+        fp_ahead = true;  // a stop or a range error throws, unsaid
+        std::feclearexcept(FE_ALL_EXCEPT);
+        try {
+            work(begin, end);
+        } catch (const fp_ahead_event&) {
+            clean = false;
+        }
+        fp_ahead = false;
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    const size_t step = (n + threads - 1) / threads;
+    try {
+        for (size_t begin = step; begin < n; begin += step)
+            workers.emplace_back(chunk, begin, std::min(n, begin + step));
+    } catch (const std::exception&) {
+        clean = false;  // no thread to be had: the caller does it all
+    }
+    chunk(0, std::min(n, step));
+    for (std::thread& worker : workers) worker.join();
+    return clean;
+}
+
+void keep_at(void* context, representation, double xs, double vs, double xe, double ve, bool) {
+    double*& out = *static_cast<double**>(context);
+    out[0] = xs;
+    out[1] = vs;
+    out[2] = xe;
+    out[3] = ve;
+    out += 4;
+}
+
+void take_none(void*) {}
+void range_error_ahead(void*, const char* function_name) { fp_range_error(function_name); }
+
+}  // namespace
+
+unsigned convert_threads(size_t n) {
+    long threads = std::max(1u, std::thread::hardware_concurrency());
+    if (cpu_set_t usable; sched_getaffinity(0, sizeof usable, &usable) == 0)
+        threads = std::max(1, CPU_COUNT(&usable));
+    if (const char* given = std::getenv("HZPLOT_THREADS"); given != nullptr) {
+        char* end = nullptr;
+        const long value = std::strtol(given, &end, 10);
+        if (end != given && *end == '\0' && value >= 1 && value <= 1024) threads = value;
+    }
+    const size_t most = std::max<size_t>(1, n / least_chunk);
+    return static_cast<unsigned>(std::min<size_t>(static_cast<size_t>(threads), most));
+}
+
+bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float v_zero, float k,
+                                double* segments) {
+    if (n < 2) return true;
+    return in_chunks(n - 1, [&](size_t begin, size_t end) {
+        double* out = segments + 4 * begin;
+        const sink_scope into({&out, keep_at, take_none, take_none, range_error_ahead});
+        ray_start();
+        for (size_t i = begin + 1; i <= end; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
+    });
+}
+
+bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths) {
+    const ld quotient = static_cast<ld>(v_zero) / k;
+    if (!std::isfinite(quotient)) return false;
+    const double v_k = static_cast<double>(quotient);
+    return in_chunks(n, [&](size_t begin, size_t end) {
+        bool finite = true;
+        for (size_t i = begin; i < end; ++i) {
+            const double exponent = static_cast<double>(k) * t[i] / 2;
+            // cosh and sinh stay finite below 709; NaN fails the test too.
+            if (!(std::fabs(exponent) <= 709.0)) throw fp_ahead_event{};
+            const double cosh = std::cosh(exponent);
+            const double sinh = std::sinh(exponent);
+            const double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
+            finite = finite && std::isfinite(depth);
+            depths[i] = depth;
+        }
+        if (!finite) throw fp_ahead_event{};
+    });
+}

@@ -1,0 +1,24 @@
+// The conversions of the module's array calls, spread over threads. Each
+// returns false, having written nothing that counts, where a chunk met a
+// floating-point stop or a range error: the caller then converts on its own
+// thread as the program does, which says the error in the program's words.
+// The doubles written are those of the one-thread conversion.
+#pragma once
+
+#include <cstddef>
+
+#include "core/representation.h"
+
+// Threads for n values: one per processor the process may run on (HZPLOT_THREADS where it is a
+// whole number from 1 to 1024), fewer where chunks would be small.
+unsigned convert_threads(size_t n);
+
+// The n - 1 segments between consecutive picks, of the one representation
+// which, four doubles each, by ray() on each thread.
+bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float v_zero, float k,
+                                double* segments);
+
+// The depth along the vertical ray of each of n picks, with the formula of
+// the conversion applied directly; false, too, where a pick's exponent
+// could leave the double range.
+bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths);

@@ -17,6 +17,7 @@ void fp_stop_raised() {
 
 thread_local bool fp_ahead = false;
 thread_local const char* fp_stop_what = nullptr;
+bool fp_stop_quiet = false;
 
 void fp_stop_domain() { fp_stop("Domain"); }
 
@@ -33,11 +34,12 @@ void fp_range_error(const char* function_name) {
 
 void fp_stop(const char* what) {
     if (fp_ahead) throw fp_ahead_event{};
+    fp_stop_what = what;
+    if (fp_stop_quiet) end_run(status_failed);
     // The run ends here, without the close that would report a failed write.
     result flushed = flush_output();
     if (!flushed.ok()) std::fprintf(stderr, "hzplot: %s\n", flushed.message.c_str());
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
-    fp_stop_what = what;
     end_run(status_failed);
 }

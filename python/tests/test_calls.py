@@ -71,7 +71,7 @@ def test_the_floating_point_stop_raises_floating_point_error(call, tmp_path, cap
     path.write_text(K0)
     with pytest.raises(FloatingPointError, match=r"^Floating point error: Divide by 0\.$"):
         call(str(path))
-    assert capfd.readouterr().err == "Floating point error: Divide by 0.\n"
+    assert capfd.readouterr().err == ""
     still_works()
 
 
@@ -144,15 +144,24 @@ def test_listing_lets_other_threads_run(tmp_path):
     assert any(start + quarter < t < end - quarter for t in ticks)
 
 
-def test_range_errors_go_to_standard_error_as_the_programs_do(tmp_path, capfd):
+def test_range_errors_go_to_standard_error_or_to_the_exceptions_notes(tmp_path, capfd):
     path = tmp_path / "overflow.hor"
     path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 2900\n-1 0 0\n")
     _, errors = run_program(path, ["-u"], tmp_path)
+    assert errors == "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n"
     capfd.readouterr()
-    with pytest.raises(FloatingPointError, match=r"^Floating point error: Overflow\.$"):
-        hzplot.listing(str(path), ["-u"])
-    assert capfd.readouterr().err == errors == (
-        "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n")
+    for call in (lambda: hzplot.listing(path, "-u"), lambda: hzplot.plot(path, "-u", "memory")):
+        with pytest.raises(FloatingPointError, match=r"^Floating point error: Overflow\.$") as raised:
+            call()
+        assert raised.value.__notes__ == ["cosh: OVERFLOW error", "sinh: OVERFLOW error"]
+        assert capfd.readouterr().err == ""
+    # Returned: exp's range error as the program says it.
+    path.write_text("1e-40 1\n1e300 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n-1 0 0\n")
+    _, errors = run_program(path, ["-u"], tmp_path)
+    assert errors == "cosh: OVERFLOW error\nsinh: OVERFLOW error\n" * 2
+    capfd.readouterr()
+    hzplot.listing(path, "-u")
+    assert capfd.readouterr().err == errors
     still_works()
 
 

@@ -3,7 +3,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 
 from . import _hzplot
 from .arguments import horizon_file, switches_of
@@ -106,12 +105,9 @@ def plot(source, switches, device, **settings):
     lines = os.fsdecode(done.stderr).splitlines()
     if done.returncode != 0:
         _raise_error(lines, name, done.returncode)
-    written = "hzplot: plot written to "
-    said = [line for line in lines if not line.startswith(written)]
-    if said:
-        sys.stderr.write("\n".join(said) + "\n")
     if device in _STANDARD_OUTPUT:
         return done.stdout
+    written = "hzplot: plot written to "
     for line in lines:
         if line.startswith(written):
             return line[len(written):]

@@ -31,14 +31,15 @@ def _picks(horizon, index):
 
 def _default_extents(v_zero, k, horizons):
     """(z_max, x_max, top_left, t_max) that hold every pick, as picked and in
-    depth: no depth of a time goes below the vertical ray's."""
+    depth, with a twentieth more below: no depth of a time goes below the
+    vertical ray's."""
     picks = np.concatenate([np.zeros((0, 2), np.float32), *horizons]).astype(np.float64)
     if len(picks) == 0:
         return 1.0, 1.0, 0.0, 1.0
     left, right = picks[:, 0].min(), picks[:, 0].max()
     if right <= left:
         right = left + 1
-    t_max = picks[:, 1].max()
+    t_max = picks[:, 1].max() * 1.05
     if t_max <= 0:
         t_max = 1.0
     with np.errstate(all="ignore"):
@@ -60,7 +61,8 @@ class Horizons:
     them: the depth at the bottom of a depth plot, the position at the right
     edge of the plot, the position at its left edge and the time at the bottom
     of a time plot; by default the picks' own: from the least to the largest
-    x, and down to the largest t and its depth along the vertical ray.
+    x, and down a twentieth below the largest t and its depth along the
+    vertical ray.
     """
 
     def __init__(self, v_zero, k, horizons, names=None, extents=None):

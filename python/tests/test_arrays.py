@@ -58,9 +58,9 @@ def test_names_are_written_only_when_asked(tmp_path):
 
 def test_default_extents_hold_the_picks_in_time_and_depth():
     horizons = hzplot.Horizons(2000, 0.5, [[[100, 1.0], [350, 2.0]], [[120, 0.5], [90, 3.0]]])
-    assert horizons.extents == (pytest.approx(hzplot.depth(3.15, 2000, 0.5), rel=1e-6), 350.0,
-                                90.0, 3.15)
-    assert hzplot.Horizons(2000, 0, [[[5, 2]]]).extents == (2100.0, 6.0, 5.0, 2.1)
+    assert horizons.extents == pytest.approx((hzplot.depth(3.15, 2000, 0.5), 350, 90, 3.15),
+                                             rel=1e-6)
+    assert hzplot.Horizons(2000, 0, [[[5, 2]]]).extents == pytest.approx((2100, 6, 5, 2.1))
     assert hzplot.Horizons(2000, 0.5, []).extents == (1.0, 1.0, 0.0, 1.0)
     # The right edge is the position there, as the extents line has it.
     read = hzplot.read(EXAMPLES / "line12.hor")

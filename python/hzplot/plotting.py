@@ -3,6 +3,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 
 from . import _hzplot
 from .arguments import horizon_file, switches_of
@@ -49,11 +50,15 @@ def _options(settings, folder):
         yield "--" + name.replace("_", "-") + "=" + value
 
 
+def _range_errors(lines):
+    return [line for line in lines if re.fullmatch(r"(exp|sinh|cosh): OVERFLOW error", line)]
+
+
 def _raise_error(lines, path, status):
     """The exception of the program's message: the horizon file's error
     wherever it stands among the lines, then the floating-point stop."""
     named = "hzplot: " + os.fsdecode(path) + ":"
-    notes = [line for line in lines if line.endswith(": OVERFLOW error")]
+    notes = _range_errors(lines)
     error = None
     for line in lines:
         if line.startswith(named) and re.match(r"\d+: ", line[len(named):]):
@@ -88,8 +93,9 @@ def plot(source, switches, device, **settings):
     "pdf:-", "svg:-", "eps:-"), or None. Raises HorizonError,
     FloatingPointError and OSError as the other calls do (OSError also for a
     figure that cannot be written), ValueError for a command line or a
-    setting the program does not take; nothing is written to standard error
-    by a call that raises.
+    setting the program does not take; the range errors the program said
+    are the exception's notes, and are written to standard error by a call
+    that returns.
     """
     switches = switches_of(switches)
     if "-o" in switches:
@@ -105,6 +111,8 @@ def plot(source, switches, device, **settings):
     lines = os.fsdecode(done.stderr).splitlines()
     if done.returncode != 0:
         _raise_error(lines, name, done.returncode)
+    if _range_errors(lines):
+        sys.stderr.write("\n".join(_range_errors(lines)) + "\n")
     if device in _STANDARD_OUTPUT:
         return done.stdout
     written = "hzplot: plot written to "

@@ -106,6 +106,10 @@ def test_depth_takes_numbers_and_arrays():
 
 
 def test_to_dataframe_gives_the_picks():
+    imported = subprocess.run(
+        [sys.executable, "-c", "import sys, hzplot; print('pandas' in sys.modules)"],
+        capture_output=True, text=True, check=True, timeout=60)
+    assert imported.stdout == "False\n", "pandas imported with hzplot"
     frame = made().to_dataframe()
     assert list(frame.columns) == ["horizon", "name", "x", "t"]
     assert len(frame) == 40 and frame["horizon"].tolist() == [1] * 20 + [2] * 20

@@ -162,6 +162,8 @@ def test_range_errors_go_to_standard_error_or_to_the_exceptions_notes(tmp_path, 
     capfd.readouterr()
     hzplot.listing(path, "-u")
     assert capfd.readouterr().err == errors
+    hzplot.plot(path, "-u", "memory")
+    assert capfd.readouterr().err == errors
     still_works()
 
 

@@ -6,7 +6,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,8 +35,10 @@ py::str joined(const listing_pieces& listing) {
 
 // A message of the program, whose file names are bytes as given.
 py::str message_of(const std::string& message) {
-    return py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeFSDefaultAndSize(message.data(), static_cast<py::ssize_t>(message.size())));
+    PyObject* text =
+        PyUnicode_DecodeFSDefaultAndSize(message.data(), static_cast<py::ssize_t>(message.size()));
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
 }
 
 // Raises error with the range errors said before it as its notes.

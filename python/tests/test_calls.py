@@ -299,3 +299,15 @@ def test_an_image_on_standard_output_is_returned(kind, tmp_path, monkeypatch):
     done = subprocess.run([os.environ["HZPLOT_BINARY"], TWO, "-m", f"--device={kind}:-",
                            "--palette=paper", "--no-wait"], check=True, capture_output=True)
     assert hzplot.plot(TWO, ["-m"], f"{kind}:-", palette="paper") == done.stdout
+
+
+def test_a_file_name_that_is_not_utf8_is_named_as_given(tmp_path, capfd):
+    path = os.path.join(os.fsencode(tmp_path), b"S\xfcd.hor")
+    with open(path, "w") as file:
+        file.write("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 x 1\n-1 0 0\n")
+    for call in (hzplot.read, lambda p: hzplot.listing(p, "-u"),
+                 lambda p: hzplot.plot(p, "-u", "memory")):
+        with pytest.raises(hzplot.HorizonError) as raised:
+            call(path)
+        assert str(raised.value).startswith(os.fsdecode(path) + ":5: ")
+    assert capfd.readouterr() == ("", "")

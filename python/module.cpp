@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -183,6 +184,29 @@ py::array_t<double> depth_binding(const float_array& t, float v_zero, float k) {
     return depths;
 }
 
+// The point records of one horizon's picks, "0 X T\n" each, X and T the
+// shortest text that reads back as the same float: some 28 times faster
+// than formatting them in Python (bench/python_write.py).
+py::bytes point_records(const float_array& picks) {
+    if (picks.ndim() != 2 || picks.shape(1) != 2)
+        throw py::value_error("picks must be of shape (N, 2)");
+    const size_t n = static_cast<size_t>(picks.shape(0));
+    constexpr size_t longest = 15;  // -1.17549435e-38
+    std::string text(n * (2 * longest + 4), '\0');
+    char* p = text.data();
+    const float* values = picks.data();
+    for (size_t i = 0; i < 2 * n; i += 2) {
+        *p++ = '0';
+        *p++ = ' ';
+        p = std::to_chars(p, p + longest, values[i]).ptr;
+        *p++ = ' ';
+        p = std::to_chars(p, p + longest, values[i + 1]).ptr;
+        *p++ = '\n';
+    }
+    text.resize(static_cast<size_t>(p - text.data()));
+    return py::bytes(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_hzplot, m) {
@@ -209,6 +233,8 @@ PYBIND11_MODULE(_hzplot, m) {
         py::arg("switches"), "Raises ValueError for switches the command line does not take.");
     m.def("convert", &convert_binding, py::arg("x"), py::arg("t"), py::arg("v_zero"), py::arg("k"),
           py::arg("mode"), py::arg("dip_window") = "auto", "One horizon converted.");
+    m.def("point_records", &point_records, py::arg("picks"),
+          "The point records of a horizon's (N, 2) picks, as bytes.");
     m.def("depth", &depth_binding, py::arg("t"), py::arg("v_zero"), py::arg("k"),
           "Depths along the vertical ray.");
     // The fork handlers: the lock of the calls is taken before a fork, so

@@ -93,23 +93,23 @@ class Horizons:
     def write(self, path, names=False):
         """Writes a horizon file that read() gives back equal.
 
-        With names=True each horizon's start record follows a "# name: NAME"
-        line, for a reader that takes names.
+        With names=True a "# name: NAME" line goes before each horizon's
+        start record, for a reader that takes names.
         """
         if names and self.names is not None:
             for name in self.names:
                 if "\n" in name or "\r" in name:
                     raise ValueError(f"a name must be one line, not {name!r}")
-        text = [f"{np.float32(self.v_zero)} {np.float32(self.k)}\n",
-                " ".join(repr(e) for e in self.extents) + "\n"]
-        for i, picks in enumerate(self.horizons):
-            if names:
-                text.append(f"# name: {self.name(i)}\n")
-            text.append("1 0 0\n")
-            text.extend(f"0 {x} {t}\n" for x, t in picks)
-        text.append("-1 0 0\n")
-        with open(path, "w", encoding="utf-8", newline="\n") as file:
-            file.writelines(text)
+        header = (f"{np.float32(self.v_zero)} {np.float32(self.k)}\n" +
+                  " ".join(repr(e) for e in self.extents) + "\n")
+        with open(path, "wb") as file:
+            file.write(header.encode())
+            for i, picks in enumerate(self.horizons):
+                if names:
+                    file.write(f"# name: {self.name(i)}\n".encode())
+                file.write(b"1 0 0\n")
+                file.write(_hzplot.point_records(picks))
+            file.write(b"-1 0 0\n")
 
     def to_dataframe(self):
         """The picks as a pandas DataFrame: horizon (from 1), name, x, t."""

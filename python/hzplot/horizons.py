@@ -43,7 +43,7 @@ def _default_extents(v_zero, k, horizons):
     if t_max <= 0:
         t_max = 1.0
     with np.errstate(all="ignore"):
-        z_max = v_zero * t_max / 2 if k == 0 else v_zero / k * math.expm1(k * t_max / 2)
+        z_max = v_zero * t_max / 2 if k == 0 else v_zero / k * np.expm1(k * t_max / 2)
     if not (np.isfinite(z_max) and z_max > 0):
         z_max = 1.0
     return float(z_max), float(right), float(left), float(t_max)

@@ -62,6 +62,8 @@ def test_default_extents_hold_the_picks_in_time_and_depth():
                                              rel=1e-6)
     assert hzplot.Horizons(2000, 0, [[[5, 2]]]).extents == pytest.approx((2100, 6, 5, 2.1))
     assert hzplot.Horizons(2000, 0.5, []).extents == (1.0, 1.0, 0.0, 1.0)
+    # A depth beyond the double range falls back to 1.
+    assert hzplot.Horizons(2000, 0.5, [[[0, 3e38]]]).z_max == 1.0
     # The right edge is the position there, as the extents line has it.
     read = hzplot.read(EXAMPLES / "line12.hor")
     assert (read.top_left, read.x_max) == (0, 10)

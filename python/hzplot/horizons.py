@@ -38,7 +38,7 @@ def _default_extents(v_zero, k, horizons):
         return 1.0, 1.0, 0.0, 1.0
     left, right = picks[:, 0].min(), picks[:, 0].max()
     if right <= left:
-        right = left + 1
+        right = left + max(1.0, abs(left))
     t_max = picks[:, 1].max() * 1.05
     if t_max <= 0:
         t_max = 1.0

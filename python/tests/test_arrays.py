@@ -60,7 +60,7 @@ def test_default_extents_hold_the_picks_in_time_and_depth():
     horizons = hzplot.Horizons(2000, 0.5, [[[100, 1.0], [350, 2.0]], [[120, 0.5], [90, 3.0]]])
     assert horizons.extents == pytest.approx((hzplot.depth(3.15, 2000, 0.5), 350, 90, 3.15),
                                              rel=1e-6)
-    assert hzplot.Horizons(2000, 0, [[[5, 2]]]).extents == pytest.approx((2100, 6, 5, 2.1))
+    assert hzplot.Horizons(2000, 0, [[[5, 2]]]).extents == pytest.approx((2100, 10, 5, 2.1))
     assert hzplot.Horizons(2000, 0.5, []).extents == (1.0, 1.0, 0.0, 1.0)
     # A depth beyond the double range falls back to 1.
     assert hzplot.Horizons(2000, 0.5, [[[0, 3e38]]]).z_max == 1.0

@@ -20,6 +20,8 @@ thread_local bool fp_ahead = false;
 RUN_VARIABLE(fp_ahead)
 thread_local const char* fp_stop_what = nullptr;
 RUN_VARIABLE(fp_stop_what)
+bool fp_stop_quiet = false;
+RUN_VARIABLE(fp_stop_quiet)
 
 void fp_stop_domain() { fp_stop("Domain"); }
 
@@ -36,11 +38,12 @@ void fp_range_error(const char* function_name) {
 
 void fp_stop(const char* what) {
     if (fp_ahead) throw fp_ahead_event{};
+    fp_stop_what = what;
+    if (fp_stop_quiet) end_run(status_failed);
     // The run ends here, without the close that would report a failed write.
     result flushed = flush_output();
     if (!flushed.ok()) std::fprintf(stderr, "hzplot: %s\n", flushed.message.c_str());
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
-    fp_stop_what = what;
     end_run(status_failed);
 }

@@ -73,6 +73,11 @@ void fp_say_range_error(const char* function_name);
 // (core/run_end.h) and passes the message on; null before any stop.
 extern thread_local const char* fp_stop_what;
 
+// Set by a library caller, for the call it has in hand, when it raises the
+// stop as an error of its own: the stop then writes nothing. Not
+// thread_local: a library's thread-local variables are few (python/CMakeLists.txt).
+extern bool fp_stop_quiet;
+
 // On a thread that converts ahead of the run, where nothing may be said or
 // ended: a stop there, or a range error said there, throws fp_ahead_event
 // instead, and the

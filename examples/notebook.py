@@ -32,7 +32,7 @@ time_axes.set(title="as picked", xlabel="x (km)", ylabel="two-way time (s)",
               ylim=(picks.t_max, 0))
 depth_axes.set(title=f"migrated, v = {picks.v_zero:g} + {picks.k:g} z",
                xlabel="x (km)", ylabel="depth (km)", ylim=(picks.z_max, 0),
-               xlim=(picks.top_left, picks.top_left + picks.x_max))
+               xlim=(picks.top_left, picks.x_max))  # x_max: the right edge's position
 figure.tight_layout()
 figure.savefig(picture, dpi=100)
 print(f"notebook.py: {picture} written")

@@ -1,5 +1,6 @@
 #include "python/library_run.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <mutex>
-#include <new>
 
 #include "app/reading/record_loop.h"
 #include "app/records/record_calls.h"
@@ -25,27 +26,42 @@
 
 namespace {
 
-std::mutex run_mutex;  // held by the call in progress
+std::mutex run_mutex;                       // held by the call in progress
+std::string range_errors;                   // said by the call in progress
+RUN_VARIABLE(range_errors)
+const size_t piece_size = size_t{1} << 20;  // the bytes of a piece of a listing
+
+// The C locale, for the strtod and printf under the scanner, the listing and
+// the messages: a caller's locale with a decimal comma would read "2.5e39"
+// as 2 and write 1e17 as "100000000000000000,000".
+locale_t c_locale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c;
+}
 
 [[noreturn]] void throw_stop(int status) {
     if (fp_stop_what == nullptr)
-        throw stop_error{"the run ended with status " + std::to_string(status)};
-    throw stop_error{std::string("Floating point error: ") + fp_stop_what + "."};
+        throw stop_error{"the run ended with status " + std::to_string(status), range_errors};
+    throw stop_error{std::string("Floating point error: ") + fp_stop_what + ".", range_errors};
 }
 
 // One call: the run-wide state as a fresh run has it, the run's end turned
 // into a throw; on the way out, whatever happened, everything set back.
 class library_run {
    public:
-    library_run() : lock_(run_mutex) {
+    library_run() : lock_(run_mutex), locale_(uselocale(c_locale())) {
         std::fegetenv(&environment_);
         reset_run();
         end_run_with(throw_stop);
+        fp_stop_quiet = true;
         fp_begin();
     }
     ~library_run() {
         if (f1 != nullptr) std::fclose(f1);
+        fp_stop_quiet = false;
+        if (std::uncaught_exceptions() == unwinding_) std::fputs(range_errors.c_str(), stderr);
         reset_run();
+        uselocale(locale_);
         std::fesetenv(&environment_);
     }
     library_run(const library_run&) = delete;
@@ -53,7 +69,9 @@ class library_run {
 
    private:
     std::lock_guard<std::mutex> lock_;
+    locale_t locale_;  // the caller's
     std::fenv_t environment_;
+    int unwinding_ = std::uncaught_exceptions();
 };
 
 void show(representations shown) {
@@ -99,17 +117,45 @@ void keep_segment(void*, representation, double xs, double vs, double xe, double
     segment_out += 4;
 }
 
+// The piece of the listing that takes the next lines, two of them at most.
+listing_text& piece_for_lines(void* context) {
+    auto& listing = *static_cast<listing_pieces*>(context);
+    if (listing.pieces.empty() || listing.pieces.back().size > piece_size) {
+        listing.pieces.emplace_back();
+        listing.pieces.back().bytes.resize(piece_size + 4096);
+    }
+    return listing.pieces.back();
+}
+
+void count_piece(void* context, listing_text& piece, size_t before) {
+    static_cast<listing_pieces*>(context)->size += piece.size - before;
+}
+
 void list_segment(void* context, representation, double xs, double vs, double xe, double ve,
                   bool list_start) {
-    auto& text = *static_cast<listing_text*>(context);
-    if (list_start) listing_point(text, xs, vs);
-    listing_point(text, xe, ve);
+    listing_text& piece = piece_for_lines(context);
+    const size_t before = piece.size;
+    if (list_start) listing_point(piece, xs, vs);
+    listing_point(piece, xe, ve);
+    count_piece(context, piece, before);
 }
-void list_separator(void* context) { listing_separator(*static_cast<listing_text*>(context)); }
-void list_end(void* context) { listing_end(*static_cast<listing_text*>(context)); }
+void list_separator(void* context) {
+    listing_text& piece = piece_for_lines(context);
+    const size_t before = piece.size;
+    listing_separator(piece);
+    count_piece(context, piece, before);
+}
+void list_end(void* context) {
+    listing_text& piece = piece_for_lines(context);
+    const size_t before = piece.size;
+    listing_end(piece);
+    count_piece(context, piece, before);
+}
 
-// The range errors are said as the program says them.
-void say_range_error(void*, const char* function_name) { fp_range_error(function_name); }
+void say_range_error(void*, const char* function_name) {
+    range_errors += function_name;
+    range_errors += ": OVERFLOW error\n";
+}
 void take_nothing(void*) {}
 
 // The segments' numbers, for the calls that convert picks.
@@ -181,27 +227,16 @@ horizon_file read_horizon_file(const std::string& path) {
     record_calls_with(&calls);
     horizons_read read = read_horizons(&file.v_zero, &file.k);
     file_read = nullptr;
-    if (!read.outcome.ok()) throw horizon_error{read.outcome.message, {}};
+    if (!read.outcome.ok()) throw horizon_error{read.outcome.message, {}, range_errors};
     return file;
 }
 
-listing_text listing_of(const std::string& path, representations shown) {
+listing_pieces listing_of(const std::string& path, representations shown) {
     library_run run;
     open_horizon_file(path);
     show(shown);
     output_file = 1;
-    listing_text text;
-    // Room for the whole listing at once, which is about the file's size for
-    // each representation listed: growing it by doubling copies it over and
-    // over (bench/python_listing.py).
-    struct stat info;
-    if (fstat(fileno(f1), &info) == 0 && info.st_size > 0) {
-        const size_t shown_count = shown.depth + shown.migrated + shown.time;
-        try {
-            text.bytes.resize(static_cast<size_t>(info.st_size) * shown_count + (1 << 16));
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    listing_pieces text;
     const sink_scope into_text({&text, list_segment, list_separator, list_end, say_range_error});
     // The program's own scanner and conversion; the records read one by one.
     const record_calls program = {no_screen,
@@ -214,9 +249,13 @@ listing_text listing_of(const std::string& path, representations shown) {
     record_calls_with(&program);
     float v_zero = 0, k = 0;
     horizons_read read = read_horizons(&v_zero, &k);
-    if (!read.outcome.ok()) throw horizon_error{read.outcome.message, std::move(text)};
+    if (!read.outcome.ok())
+        throw horizon_error{read.outcome.message, std::move(text), range_errors};
     return text;
 }
+
+void hold_calls() { run_mutex.lock(); }
+void release_calls() { run_mutex.unlock(); }
 
 void convert_picks(const float* x, const float* t, size_t n, float v_zero, float k,
                    representations shown, double* segments) {

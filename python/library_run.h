@@ -1,9 +1,11 @@
 // The program's reading, conversion and listing as calls of a library: one
 // call at a time (the run-wide state is the program's), each starting from
 // the state of a fresh run and putting back what it changed, the floating-
-// point environment included. Failures are thrown, as the types below; the
-// range errors of exp, sinh and cosh are written to standard error, as the
-// program writes them.
+// point environment included. Numbers are read and written as in the C locale,
+// whatever the caller's. Failures are thrown, as the types below, with
+// nothing written and the range errors of exp, sinh and cosh said before them
+// ("exp: OVERFLOW error\n" ...) in range_errors; a call that returns writes
+// those to standard error, as the program writes them.
 #pragma once
 
 #include <cstddef>
@@ -12,16 +14,26 @@
 
 #include "listing/listing.h"
 
+// A listing in pieces of about a megabyte: growing one buffer would copy it
+// over and over, and sizing it from the file takes memory for lines that
+// may never come.
+struct listing_pieces {
+    std::vector<listing_text> pieces;
+    size_t size = 0;  // the bytes of them all
+};
+
 // The reading stopped before the end record: message is the program's
 // ("FILE:LINE: why"), listing what was listed up to there.
 struct horizon_error {
     std::string message;
-    listing_text listing;
+    listing_pieces listing;
+    std::string range_errors;
 };
 
 // The floating-point stop: "Floating point error: Divide by 0." and the like.
 struct stop_error {
     std::string message;
+    std::string range_errors;
 };
 
 // The horizon file could not be opened: errno's value then.
@@ -45,7 +57,11 @@ struct representations {
 horizon_file read_horizon_file(const std::string& path);
 
 // The listing the program writes for the file with -o and the switches.
-listing_text listing_of(const std::string& path, representations shown);
+listing_pieces listing_of(const std::string& path, representations shown);
+
+// Hold calls off across a fork, so that the child finds no call half done.
+void hold_calls();
+void release_calls();
 
 // The n - 1 segments between consecutive picks of x and t converted for the
 // one representation in shown: x start, vertical start, x end, vertical end,

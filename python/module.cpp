@@ -1,14 +1,13 @@
-// The Python module hzplot: the bindings of python/library_run.h. Each call
-// does its work with the GIL released, and turns the failures into Python's
-// exceptions once it holds the GIL again.
+// hzplot._hzplot, under the Python package hzplot (python/hzplot/): the
+// bindings of python/library_run.h. Each call does its work with the GIL
+// released, and turns the failures into Python's exceptions once it holds the
+// GIL again.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,11 +22,33 @@ PyObject* horizon_error_type = nullptr;  // hzplot.HorizonError, made when the m
 
 using float_array = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
-// The result of hzplot.read.
-struct horizon_file_object {
-    double v_zero, k, z_max, x_max, top_left, t_max;
-    py::list horizons;
-};
+// The listing's pieces as one str (the listing is ASCII).
+py::str joined(const listing_pieces& listing) {
+    PyObject* text = PyUnicode_New(static_cast<py::ssize_t>(listing.size), 127);
+    if (text == nullptr) throw py::error_already_set();
+    auto* out = static_cast<char*>(PyUnicode_DATA(text));
+    for (const listing_text& piece : listing.pieces) {
+        std::memcpy(out, piece.bytes.data(), piece.size);
+        out += piece.size;
+    }
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// A message of the program, whose file names are bytes as given.
+py::str message_of(const std::string& message) {
+    PyObject* text =
+        PyUnicode_DecodeFSDefaultAndSize(message.data(), static_cast<py::ssize_t>(message.size()));
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// Raises error with the range errors said before it as its notes.
+[[noreturn]] void raise_with_notes(py::object error, const std::string& range_errors) {
+    for (py::handle line : message_of(range_errors).attr("splitlines")())
+        error.attr("add_note")(line);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
 
 // work() with the GIL released; its failures raised as Python's exceptions.
 template <typename work_type>
@@ -35,18 +56,20 @@ auto released(work_type work) {
     try {
         py::gil_scoped_release release;
         return work();
-    } catch (horizon_error& e) {
-        py::object error = py::reinterpret_borrow<py::object>(horizon_error_type)(e.message);
-        error.attr("listing") = py::str(e.listing.bytes.data(), e.listing.size);
-        PyErr_SetObject(horizon_error_type, error.ptr());
-        throw py::error_already_set();
+    } catch (const horizon_error& e) {
+        py::object error =
+            py::reinterpret_borrow<py::object>(horizon_error_type)(message_of(e.message));
+        error.attr("listing") = joined(e.listing);
+        raise_with_notes(error, e.range_errors);
     } catch (const stop_error& e) {
-        PyErr_SetString(PyExc_FloatingPointError, e.message.c_str());
-        throw py::error_already_set();
+        raise_with_notes(py::reinterpret_borrow<py::object>(PyExc_FloatingPointError)(e.message),
+                         e.range_errors);
     } catch (const open_error& e) {
-        errno = e.number;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, e.path.c_str());
-        throw py::error_already_set();
+        py::bytes path(e.path);
+        raise_with_notes(py::reinterpret_borrow<py::object>(PyExc_OSError)(
+                             e.number, std::strerror(e.number),
+                             py::module_::import("os").attr("fsdecode")(path)),
+                         "");
     }
 }
 
@@ -89,24 +112,31 @@ const float* picks_of(const float_array& values, const char* name) {
     return values.data();
 }
 
-horizon_file_object read_binding(const std::string& path) {
-    horizon_file file = released([&] { return read_horizon_file(path); });
-    horizon_file_object object{file.v_zero,   file.k,     file.z_max, file.x_max,
-                               file.top_left, file.t_max, py::list()};
+// A path as bytes, without the NUL that would cut it short.
+const std::string& path_of(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return path;
+}
+
+py::tuple read_binding(const std::string& path) {
+    horizon_file file = released([&] { return read_horizon_file(path_of(path)); });
+    py::list horizons;
     for (const std::vector<float>& picks : file.horizons) {
         const py::ssize_t rows = static_cast<py::ssize_t>(picks.size() / 2);
         float_array horizon({rows, py::ssize_t{2}});
         if (rows > 0)
             std::memcpy(horizon.mutable_data(), picks.data(), picks.size() * sizeof(float));
-        object.horizons.append(horizon);
+        horizons.append(horizon);
     }
-    return object;
+    return py::make_tuple(file.v_zero, file.k,
+                          py::make_tuple(file.z_max, file.x_max, file.top_left, file.t_max),
+                          horizons);
 }
 
 py::str listing_binding(const std::string& path, const std::vector<std::string>& switches) {
     representations shown = switches_shown(switches);
-    listing_text text = released([&] { return listing_of(path, shown); });
-    return py::str(text.bytes.data(), text.size);
+    listing_pieces text = released([&] { return listing_of(path_of(path), shown); });
+    return joined(text);
 }
 
 // The dip window of the picks migration: "auto" (0) or a positive length.
@@ -154,95 +184,38 @@ py::array_t<double> depth_binding(const float_array& t, float v_zero, float k) {
     return depths;
 }
 
-// The program plot() runs: HZPLOT_PROGRAM, else the one built with the module,
-// else the installed one, else hzplot on the PATH.
-std::string program_path() {
-    if (const char* given = std::getenv("HZPLOT_PROGRAM"); given != nullptr && *given != '\0')
-        return given;
-    for (const char* path : {HZPLOT_PROGRAM_BUILT, HZPLOT_PROGRAM_INSTALLED})
-        if (access(path, X_OK) == 0) return path;
-    return "hzplot";
-}
-
-// The program's figure, drawn by the program itself: the device settings are
-// the process's own and kept from one run to the next, which a run inside the
-// interpreter would leak into the next call.
-py::object plot_binding(const std::string& path, const std::vector<std::string>& switches,
-                        const std::string& device, const py::kwargs& settings) {
-    for (const std::string& given : switches)
-        if (given == "-o") throw py::value_error("plot() takes no -o: give listing=\"FILE\"");
-    switches_shown(switches);
-    py::module_::import("builtins").attr("open")(path, "rb").attr("close")();  // OSError
-    py::list command;
-    command.append(program_path());
-    command.append(path);
-    for (const std::string& given : switches) command.append(given);
-    command.append("--device=" + device);
-    command.append("--no-wait");
-    for (const auto& [name, value] : settings) {
-        std::string option = py::str(name);
-        for (char& c : option)
-            if (c == '_') c = '-';
-        command.append("--" + option + "=" + std::string(py::str(value)));
+// The point records of one horizon's picks, "0 X T\n" each, X and T the
+// shortest text that reads back as the same float: some 28 times faster
+// than formatting them in Python (bench/python_write.py).
+py::bytes point_records(const float_array& picks) {
+    if (picks.ndim() != 2 || picks.shape(1) != 2)
+        throw py::value_error("picks must be of shape (N, 2)");
+    const size_t n = static_cast<size_t>(picks.shape(0));
+    constexpr size_t longest = 15;  // -1.17549435e-38
+    std::string text(n * (2 * longest + 4), '\0');
+    char* p = text.data();
+    const float* values = picks.data();
+    for (size_t i = 0; i < 2 * n; i += 2) {
+        *p++ = '0';
+        *p++ = ' ';
+        p = std::to_chars(p, p + longest, values[i]).ptr;
+        *p++ = ' ';
+        p = std::to_chars(p, p + longest, values[i + 1]).ptr;
+        *p++ = '\n';
     }
-    py::module_ subprocess = py::module_::import("subprocess");
-    py::object done =
-        subprocess.attr("run")(command, py::arg("stdin") = subprocess.attr("DEVNULL"),
-                               py::arg("capture_output") = true, py::arg("text") = true);
-    const int status = done.attr("returncode").cast<int>();
-    const std::string errors = done.attr("stderr").cast<std::string>();
-    const std::string written = "hzplot: plot written to ";
-    if (status == 0) {
-        size_t at = errors.find(written);
-        if (at == std::string::npos) return py::none();
-        at += written.size();
-        return py::str(errors.substr(at, errors.find('\n', at) - at));
-    }
-    // The program's last message says what failed.
-    const std::string all = errors.substr(0, errors.find_last_not_of('\n') + 1);
-    const std::string message = all.substr(all.find_last_of('\n') + 1);
-    const std::string named = "hzplot: ";
-    if (message.rfind("Floating point error: ", 0) == 0) {
-        PyErr_SetString(PyExc_FloatingPointError, message.c_str());
-    } else if (message.rfind(named + path + ":", 0) == 0) {
-        py::object error =
-            py::reinterpret_borrow<py::object>(horizon_error_type)(message.substr(named.size()));
-        error.attr("listing") = py::str("");
-        PyErr_SetObject(horizon_error_type, error.ptr());
-    } else {
-        const bool refused = status == 2 || message.find(" is not allowed") != std::string::npos;
-        PyErr_SetString(refused ? PyExc_ValueError : PyExc_OSError, all.c_str());
-    }
-    throw py::error_already_set();
+    text.resize(static_cast<size_t>(p - text.data()));
+    return py::bytes(text);
 }
 
 }  // namespace
 
-PYBIND11_MODULE(hzplot, m) {
-    m.doc() = R"(Seismic reflection horizons picked in two-way time, converted to depth.
-
-The numbers are those of the hzplot program: the same reading of the horizon
-file, the same conversion along vertical rays (depth) and along the circular
-rays of the linear velocity law v = v_zero + k z (migrated), in the same
-precision, and the same listing, byte for byte.
-
-    read(path)                      the file as read: header and horizons
-    listing(path, switches)         the listing the program writes, as a str
-    plot(path, switches, device)    the program's figure, written to a file
-    convert(x, t, v_zero, k, mode)  one horizon converted: segments, or picks migrated
-    depth(t, v_zero, k)             depths along the vertical ray
-
-Errors are exceptions and leave nothing behind: HorizonError (a ValueError)
-for a horizon file that cannot be read, FloatingPointError for the
-floating-point stop, OSError for a file that cannot be opened. Calls from
-several threads are safe; they run one at a time, without the GIL. Range
-errors of exp, sinh and cosh ("exp: OVERFLOW error") are written to standard
-error, as the program writes them; the floating-point stop's message is
-written there too, before FloatingPointError is raised.
-
-Build the module with CMake (-DHZPLOT_PYTHON=ON) for Debian's /usr/bin/python3.)";
-
+PYBIND11_MODULE(_hzplot, m) {
+    m.doc() = "The calls of the hzplot package, as the package gives them (help(hzplot)).";
     m.attr("__version__") = HZPLOT_VERSION;
+    m.attr("PROGRAM_BUILT") = HZPLOT_PROGRAM_BUILT;
+    // From the package's folder to the program that cmake --install puts
+    // beside it.
+    m.attr("PROGRAM_FROM_PACKAGE") = HZPLOT_PROGRAM_FROM_PACKAGE;
 
     horizon_error_type = PyErr_NewExceptionWithDoc(
         "hzplot.HorizonError",
@@ -251,80 +224,24 @@ Build the module with CMake (-DHZPLOT_PYTHON=ON) for Debian's /usr/bin/python3.)
         PyExc_ValueError, nullptr);
     m.add_object("HorizonError", py::handle(horizon_error_type));
 
-    py::class_<horizon_file_object>(m, "HorizonFile",
-                                    "A horizon file as read(): its two header lines and its "
-                                    "horizons.")
-        .def_readonly("v_zero", &horizon_file_object::v_zero,
-                      "Velocity at the surface, from the velocity line (single precision).")
-        .def_readonly("k", &horizon_file_object::k,
-                      "Velocity gradient, from the velocity line (single precision).")
-        .def_readonly("z_max", &horizon_file_object::z_max, "Depth at the bottom of the plot.")
-        .def_readonly("x_max", &horizon_file_object::x_max, "Width of the plot.")
-        .def_readonly("top_left", &horizon_file_object::top_left,
-                      "Horizontal position at the left edge of the plot.")
-        .def_readonly("t_max", &horizon_file_object::t_max,
-                      "Two-way time at the bottom of the plot.")
-        .def_readonly("horizons", &horizon_file_object::horizons,
-                      "One float32 array of shape (N, 2) per horizon in file order, each row "
-                      "(x, t) as read. A start record opens a horizon (one without points "
-                      "has shape (0, 2)); points before the first start record form one.")
-        .def("__repr__", [](const horizon_file_object& file) {
-            return "<hzplot.HorizonFile v_zero=" +
-                   py::repr(py::float_(file.v_zero)).cast<std::string>() +
-                   " k=" + py::repr(py::float_(file.k)).cast<std::string>() + ", " +
-                   std::to_string(file.horizons.size()) + " horizons>";
-        });
-
     m.def("read", &read_binding, py::arg("path"),
-          R"(Reads a horizon file: read(path) -> HorizonFile.
-
-Gives the velocity line (v_zero, k), the extents line (z_max, x_max,
-top_left, t_max) and the horizons, without converting them.
-Raises HorizonError for a file that cannot be read to its end record,
-OSError for one that cannot be opened.)");
-
+          "(v_zero, k, (z_max, x_max, top_left, t_max), horizons) of a horizon file.");
     m.def("listing", &listing_binding, py::arg("path"), py::arg("switches"),
-          R"(The listing of a horizon file: listing(path, switches) -> str.
-
-Byte for byte what `hzplot PATH SWITCHES --listing=FILE` writes to FILE:
-switches holds one or two of "-u" (depth), "-m" (migrated) and "-t" (time),
-or one of them and "-o", which changes nothing. Each horizon's lines
-follow a "0  0  0.0" line; "-1  0  0.0" ends the listing.
-Raises HorizonError (whose listing attribute holds the lines listed before
-the stop), FloatingPointError, OSError, and ValueError for bad switches.)");
-
+          "The program's listing of a horizon file, as a str.");
+    m.def(
+        "check_switches", [](const std::vector<std::string>& s) { switches_shown(s); },
+        py::arg("switches"), "Raises ValueError for switches the command line does not take.");
     m.def("convert", &convert_binding, py::arg("x"), py::arg("t"), py::arg("v_zero"), py::arg("k"),
-          py::arg("mode"), py::arg("dip_window") = "auto",
-          R"(One horizon converted: convert(x, t, v_zero, k, mode, dip_window="auto") -> ndarray.
-
-x and t are the horizon's picks (taken as float32, as the program reads
-them); mode is "time", "depth", "migrated" or "picks". For the first three
-gives a float64 array of shape (N - 1, 4), a row per segment between
-consecutive picks: x at its start, the vertical (depth or time) at its
-start, x and the vertical at its end. For "picks" (the program's
---migration=picks) gives shape (N, 2): each pick migrated once with the
-horizon's dip fitted over dip_window around it ("auto", or a length in
-the unit of x), as x and depth, a row of NaN where a pick dips too steeply
-to migrate. These are the doubles the listing prints: "%.3f" of them gives
-its digits. Raises FloatingPointError (k = 0, say) and ValueError.)");
-
-    m.def("plot", &plot_binding, py::arg("path"), py::arg("switches"), py::arg("device"),
-          R"(The program's figure: plot(path, switches, device, **settings) -> str.
-
-Runs the hzplot program (HZPLOT_PROGRAM names another) on path with the
-switches ("-u", "-m", "-t": one or two) and --device=device, such as
-"png:fig.png", "pdf:fig.pdf" or "svg:fig.svg", and without waiting at its
-end; each setting name=value is given as --name=value (an underscore in
-name as a hyphen): screen="1280x960", palette="paper", listing="out.lst".
-Gives the path the program says it wrote the figure to, or None.
-Raises HorizonError, FloatingPointError and OSError as the other calls do
-(OSError also for a figure that cannot be written), ValueError for a
-command line or a setting the program does not take.)");
-
+          py::arg("mode"), py::arg("dip_window") = "auto", "One horizon converted.");
+    m.def("point_records", &point_records, py::arg("picks"),
+          "The point records of a horizon's (N, 2) picks, as bytes.");
     m.def("depth", &depth_binding, py::arg("t"), py::arg("v_zero"), py::arg("k"),
-          R"(Depth along the vertical ray: depth(t, v_zero, k) -> ndarray.
-
-The float64 depth at each two-way time t (taken as float32), as the -u
-listing gives it: (v_zero / k) (exp(k t / 2) - 1), computed as the program
-computes it. Raises FloatingPointError (k = 0, say) and ValueError.)");
+          "Depths along the vertical ray.");
+    // The fork handlers: the lock of the calls is taken before a fork, so
+    // that no call is half done in the child, and let go on both sides.
+    m.def("_before_fork", [] {
+        py::gil_scoped_release release;
+        hold_calls();
+    });
+    m.def("_after_fork", [] { release_calls(); });
 }

@@ -71,7 +71,7 @@ def test_the_floating_point_stop_raises_floating_point_error(call, tmp_path, cap
     path.write_text(K0)
     with pytest.raises(FloatingPointError, match=r"^Floating point error: Divide by 0\.$"):
         call(str(path))
-    assert capfd.readouterr().err == "Floating point error: Divide by 0.\n"
+    assert capfd.readouterr().err == ""
     still_works()
 
 
@@ -144,15 +144,26 @@ def test_listing_lets_other_threads_run(tmp_path):
     assert any(start + quarter < t < end - quarter for t in ticks)
 
 
-def test_range_errors_go_to_standard_error_as_the_programs_do(tmp_path, capfd):
+def test_range_errors_go_to_standard_error_or_to_the_exceptions_notes(tmp_path, capfd):
     path = tmp_path / "overflow.hor"
     path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 250 2900\n-1 0 0\n")
     _, errors = run_program(path, ["-u"], tmp_path)
+    assert errors == "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n"
     capfd.readouterr()
-    with pytest.raises(FloatingPointError, match=r"^Floating point error: Overflow\.$"):
-        hzplot.listing(str(path), ["-u"])
-    assert capfd.readouterr().err == errors == (
-        "cosh: OVERFLOW error\nsinh: OVERFLOW error\nFloating point error: Overflow.\n")
+    for call in (lambda: hzplot.listing(path, "-u"), lambda: hzplot.plot(path, "-u", "memory")):
+        with pytest.raises(FloatingPointError, match=r"^Floating point error: Overflow\.$") as raised:
+            call()
+        assert raised.value.__notes__ == ["cosh: OVERFLOW error", "sinh: OVERFLOW error"]
+        assert capfd.readouterr().err == ""
+    # Returned: exp's range error as the program says it.
+    path.write_text("1e-40 1\n1e300 10000 0 4\n1 0 0\n0 0 3000\n0 1 3000\n-1 0 0\n")
+    _, errors = run_program(path, ["-u"], tmp_path)
+    assert errors == "cosh: OVERFLOW error\nsinh: OVERFLOW error\n" * 2
+    capfd.readouterr()
+    hzplot.listing(path, "-u")
+    assert capfd.readouterr().err == errors
+    hzplot.plot(path, "-u", "memory")
+    assert capfd.readouterr().err == errors
     still_works()
 
 
@@ -224,6 +235,8 @@ def test_plot_writes_the_programs_figure(tmp_path, monkeypatch):
     ("memory", {"screen": "0x0"}, ValueError, r'--screen="0x0" is not allowed'),
     ("memory", {"bogus": "1"}, ValueError, "unknown option --bogus"),
     ("memory", {"line_width": "0"}, ValueError, r'--line-width="0" is not allowed'),
+    ("memory", {"listing": "-"}, ValueError, "does not give the listing"),
+    ("png:-", {"listing": "-"}, ValueError, "does not give the listing"),
 ])
 def test_plot_raises_what_the_program_says(device, settings, error, message, tmp_path):
     with pytest.raises(error, match=message) as raised:
@@ -237,3 +250,64 @@ def test_plot_raises_what_the_program_says(device, settings, error, message, tmp
     with pytest.raises(hzplot.HorizonError, match=r"k0\.hor:4: the data ends"):
         hzplot.plot(str(path), ["-m"], "memory")
     still_works()
+
+
+@pytest.mark.parametrize("call", [
+    hzplot.read,
+    lambda path: hzplot.listing(path, "-u"),
+    lambda path: hzplot.convert(path, "depth"),
+    lambda path: hzplot.plot(path, "-u", "memory"),
+    lambda path: hzplot.listing(path.encode(), "-u"),
+], ids=["read", "listing", "convert", "plot", "bytes"])
+def test_a_path_with_a_nul_raises_value_error(call):
+    with pytest.raises(ValueError, match="null"):
+        call(TWO + "\0x")
+    still_works()
+
+
+@pytest.mark.parametrize("name, made, error", [
+    ("--odd.hor", True, None),
+    ("--help", False, FileNotFoundError),
+    ("--help", True, None),
+    ("-m", True, None),
+])
+def test_plot_takes_any_file_name(name, made, error, tmp_path, monkeypatch, capfd):
+    monkeypatch.chdir(tmp_path)
+    if made:
+        (tmp_path / name).write_bytes(open(TWO, "rb").read())
+    if error is None:
+        assert hzplot.plot(name, "-m", "png:f.png") == "f.png"
+        assert (tmp_path / "f.png").exists()
+    else:
+        with pytest.raises(error):
+            hzplot.plot(name, "-m", "png:f.png")
+    assert capfd.readouterr() == ("", "")
+
+
+def test_plot_raises_the_horizon_error_wherever_the_program_says_it(tmp_path, capfd):
+    path = tmp_path / "bad.hor"
+    path.write_text("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 x 1\n-1 0 0\n")
+    # After the error the program still writes the plot, and says so last.
+    with pytest.raises(hzplot.HorizonError, match=r'bad\.hor:5: "x" is not a number'):
+        hzplot.plot(path, "-m", f"png:{tmp_path}/bad.png")
+    assert capfd.readouterr() == ("", "")
+
+
+@pytest.mark.parametrize("kind", ["png", "svg", "pdf"])
+def test_an_image_on_standard_output_is_returned(kind, tmp_path, monkeypatch):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "0")
+    done = subprocess.run([os.environ["HZPLOT_BINARY"], TWO, "-m", f"--device={kind}:-",
+                           "--palette=paper", "--no-wait"], check=True, capture_output=True)
+    assert hzplot.plot(TWO, ["-m"], f"{kind}:-", palette="paper") == done.stdout
+
+
+def test_a_file_name_that_is_not_utf8_is_named_as_given(tmp_path, capfd):
+    path = os.path.join(os.fsencode(tmp_path), b"S\xfcd.hor")
+    with open(path, "w") as file:
+        file.write("2000 0.5\n8000 10000 0 4\n1 0 0\n0 0 1\n0 x 1\n-1 0 0\n")
+    for call in (hzplot.read, lambda p: hzplot.listing(p, "-u"),
+                 lambda p: hzplot.plot(p, "-u", "memory")):
+        with pytest.raises(hzplot.HorizonError) as raised:
+            call(path)
+        assert str(raised.value).startswith(os.fsdecode(path) + ":5: ")
+    assert capfd.readouterr() == ("", "")

@@ -4,7 +4,8 @@ namespace {
 constinit const run_reset_link* first_link = nullptr;
 }
 
-run_reset_link::run_reset_link(void (*reset_with)()) noexcept : reset(reset_with), next(first_link) {
+run_reset_link::run_reset_link(void (*reset_with)()) noexcept
+    : reset(reset_with), next(first_link) {
     first_link = this;
 }
 

@@ -83,8 +83,8 @@ void run_put_back(T& value, run_fresh_value) {
     value = T{};
 }
 
-#define RUN_VARIABLE(name)                                                     \
-    namespace {                                                                \
-    const auto name##_first = run_first_value(name);                           \
+#define RUN_VARIABLE(name)                                                       \
+    namespace {                                                                  \
+    const auto name##_first = run_first_value(name);                             \
     const run_reset_link name##_reset{[] { run_put_back(name, name##_first); }}; \
     }

@@ -26,8 +26,8 @@
 
 namespace {
 
-std::mutex run_mutex;                       // held by the call in progress
-std::string range_errors;                   // said by the call in progress
+std::mutex run_mutex;      // held by the call in progress
+std::string range_errors;  // said by the call in progress
 RUN_VARIABLE(range_errors)
 const size_t piece_size = size_t{1} << 20;  // the bytes of a piece of a listing
 

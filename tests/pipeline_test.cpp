@@ -281,6 +281,7 @@ std::string listing_of(const std::string& path, int threads, size_t block_size,
     horizon_name = path.c_str();
     const std::string listing = path + ".lst";
     EXPECT_TRUE(listing_open(listing.c_str(), nullptr).ok());
+    EXPECT_TRUE(listing_start().ok());
     f1 = std::fopen(path.c_str(), "r");
     pipeline_settings.threads = threads;
     pipeline_settings.block_size = block_size;

@@ -78,6 +78,12 @@ static int finish_standard_output(bool was_closed) {
         failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(why)));
 }
 
+// The failure of a run that would write to a standard output closed at the
+// start, as --help gives it.
+static result standard_output_closed() {
+    return failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(EBADF));
+}
+
 static int print_help(bool output_closed) {
     write_help_page(stdout);
     return finish_standard_output(output_closed);
@@ -197,27 +203,41 @@ static result read_listing_name() {
     return success();
 }
 
-// Opens the listing named name (listing_name keeps it for the messages).
+// Opens the listing named name (listing_name keeps it for the messages); it
+// is emptied once the graphics have started.
 static result open_listing(const char* name) {
     listing_name = name;
     const bool to_standard_output = std::strcmp(name, "-") == 0;
     result r = to_standard_output ? listing_open_standard_output(f1) : listing_open(name, f1);
     if (!r.ok()) return r;
     output_file = 1;
-    if (!to_standard_output) graph_protect_file(name, "listing");
+    graph_protect_file(name, "listing");
     return success();
 }
 
+// The refusal of a listing on standard output beside an image there; how
+// says how the listing was named.
+static result both_on_standard_output(const char* how) {
+    return failure(std::string("hzplot: the listing (") + how +
+                   ") and the image (a device ending in :-) cannot both go to standard output: "
+                   "send one of them to a file");
+}
+
 // The listing --listing names, or else for -o the one whose name is asked
-// for; the prompt goes to prompt_stream.
+// for; the prompt goes to prompt_stream, and standard output is the image's
+// when that is stderr.
 static result open_listing_if_asked(int argc, char** argv, const command_line& line,
-                                    FILE* prompt_stream) {
+                                    FILE* prompt_stream, bool output_closed) {
     if (line.listing) return open_listing(line.listing->c_str());
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
         std::fputs("\n\n\tEnter name of output file...\n", prompt_stream);
         std::fflush(prompt_stream);
         result r = read_listing_name();
+        const bool to_standard_output = r.ok() && std::strcmp(listing_name, "-") == 0;
+        if (to_standard_output && prompt_stream == stderr)
+            return both_on_standard_output("- at the prompt");
+        if (to_standard_output && output_closed) return standard_output_closed();
         if (r.ok()) r = open_listing(listing_name);
         if (!r.ok()) return r;
     }
@@ -340,11 +360,12 @@ static bool image_to_standard_output(const command_line& line) {
 }
 
 // The options' checks that need all of them, and their settings put in place.
-static result apply_options(const command_line& line) {
-    if (line.listing && *line.listing == "-" && image_to_standard_output(line))
-        return failure(
-            "hzplot: the listing (--listing=-) and the image (a device ending in :-) cannot both "
-            "go to standard output: send one of them to a file");
+static result apply_options(const command_line& line, bool output_closed) {
+    const bool listing_to_standard_output = line.listing && *line.listing == "-";
+    if (listing_to_standard_output && image_to_standard_output(line))
+        return both_on_standard_output("--listing=-");
+    if (output_closed && (listing_to_standard_output || image_to_standard_output(line)))
+        return standard_output_closed();
     for (const given_setting& given : line.settings) given.option->apply(given.value.c_str());
     return success();
 }
@@ -379,7 +400,7 @@ int hzplot_main(int argc, char** argv) {
 
     result r = read_pipeline_settings(line);
     if (r.ok()) r = read_conversion_settings(line);
-    if (r.ok()) r = apply_options(line);
+    if (r.ok()) r = apply_options(line, output_closed);
     if (r.ok()) {
         const given_setting* device = last_given(line, "device");
         r = read_figure_settings(args[1],
@@ -392,8 +413,9 @@ int hzplot_main(int argc, char** argv) {
     // An image on standard output has it to itself.
     if (r.ok())
         r = open_listing_if_asked(count, args, line,
-                                  image_to_standard_output(line) ? stderr : stdout);
+                                  image_to_standard_output(line) ? stderr : stdout, output_closed);
     if (r.ok()) r = start_graphics();
+    if (r.ok() && output_file) r = listing_start();
     if (!r.ok()) return failed(r);
     try {
         return plot_horizons(args[1], !line.no_wait);

@@ -111,6 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     "hzplot: --pal=\"blue\" is not allowed: give screen or paper\n"},
+        option_case{"control bytes in a value are shown escaped",
+                    {"h.hor", "-m", "--units=k\x1b[8mm,s"},
+                    {},
+                    1,
+                    "hzplot: --units=\"k\\x1B[8mm,s\" is not allowed: give the distance unit and "
+                    "the time unit in letters, such as km,s\n"},
+        option_case{"and in a variable's value",
+                    {"h.hor", "-m", "--figure=report"},
+                    {{"HZPLOT_SIZE", "1\x1bx\"2"}},
+                    1,
+                    "hzplot: HZPLOT_SIZE=\"1\\x1Bx\\x222\": give a width and a height with a unit, "
+                    "such as 16x10cm\n"},
         option_case{"a bad screen, before a missing file",
                     {"nowhere.hor", "-t", "--screen=640x"},
                     {},

@@ -1,5 +1,6 @@
 #include "app/figure/report_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "convert/horizon_picks.h"
+#include "core/escaped.h"
 #include "core/run_state.h"
 #include "gfx/device.h"
 #include "gfx/graphics.h"
@@ -80,7 +82,7 @@ result read_report_device(const char* horizon_file, const char* device_name) {
         return success();
     }
     if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
-        return failure("hzplot: " + std::string(device_name) + "=\"" + device +
+        return failure("hzplot: " + std::string(device_name) + "=\"" + escaped(device) +
                        "\" cannot take the report figure: report figures are files; give "
                        "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
     for (const file_device& d : file_devices) {
@@ -120,15 +122,17 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
     const char* figure = setting_in_force(figure_setting::figure, figure_variable);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
-        return failure("hzplot: HZPLOT_FIGURE=\"" + std::string(figure) +
-                       "\": give screen or report");
+        return failure("hzplot: HZPLOT_FIGURE=\"" + escaped(figure) + "\": give screen or report");
     report_settings settings;
     for (size_t i = 0; i < std::size(setting_rows); ++i) {
         const setting_row& row = setting_rows[i];
         const char* text = setting_in_force(static_cast<figure_setting>(i + 1), row.name);
         if (text == nullptr) continue;
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
-            r.message = "hzplot: " + r.message;
+            // The parser's message begins NAME="TEXT"; the text is shown escaped.
+            const size_t quoted_end = std::strlen(row.name) + std::strlen(text) + 3;
+            r.message = "hzplot: " + std::string(row.name) + "=\"" + escaped(text) + "\"" +
+                        r.message.substr(std::min(quoted_end, r.message.size()));
             return r;
         }
     }

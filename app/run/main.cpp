@@ -26,6 +26,7 @@
 #include "app/run/stamp_time.h"
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
+#include "core/escaped.h"
 #include "core/exit_status.h"
 #include "core/flush_output.h"
 #include "core/result.h"
@@ -114,7 +115,7 @@ static bool open_standard_streams() {
 static result read_count_setting(const char* name, long most, long* value) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0' || parse_count(text, most, value)) return success();
-    return failure("hzplot: " + std::string(name) + "=\"" + text +
+    return failure("hzplot: " + std::string(name) + "=\"" + escaped(text) +
                    "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
@@ -143,7 +144,7 @@ static result read_conversion_settings(const command_line& line) {
         const char* text = std::getenv(option.variable);
         if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
         if (result r = option.parse(text); !r.ok())
-            return failure("hzplot: " + std::string(option.variable) + "=\"" + text +
+            return failure("hzplot: " + std::string(option.variable) + "=\"" + escaped(text) +
                            "\" is not allowed: " + r.message);
         option.apply(text);
     }

@@ -158,10 +158,52 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
 
 bool figure_takes_segments() { return run.takes; }
 
-void figure_extents(double top_left, double z_max, double x_max, double t_max) {
-    if (!run.takes) return;
-    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
-                             {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
+namespace {
+
+report_content content_drawn() {
+    return {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0};
+}
+
+// The failure of a page that cannot be written as a PNG: cairo's images are
+// at most 32767 pixels a side. report_finish says the same.
+result png_page_checked() {
+    const double scale = run.settings.dpi / 72.0;
+    if (run.format != report_format::png ||
+        (run.settings.width * scale <= 32767 && run.settings.height * scale <= 32767))
+        return success();
+    return failure("hzplot: " +
+                   (run.path == "-" ? std::string("cannot write the image to standard output: ")
+                                    : "cannot write the image \"" + run.path + "\": ") +
+                   "a page of " + run.settings.size_text + " at " +
+                   std::to_string(run.settings.dpi) + " dpi is more than 32767 pixels across");
+}
+
+}  // namespace
+
+result figure_check_page() {
+    if (!run.takes) return success();
+    if (result r = png_page_checked(); !r.ok()) return r;
+    // The extents are not read yet: a page that cannot hold the labels of
+    // plain one- and two-digit extents even with a quarter more room is too
+    // small for any. Over a grid of page sizes and extents this refused no
+    // page that the extents' own layout takes; a page refused only by its
+    // own extents is refused at the extents line, before any record.
+    report_settings roomier = run.settings;
+    roomier.width *= 1.25;
+    roomier.height *= 1.25;
+    result r = success();
+    for (const double e : {1.0, 2.0, 5.0, 10.0}) {
+        r = report_begin(roomier, {0, e, e, e}, content_drawn());
+        if (r.ok()) return r;  // begun again at the extents line
+    }
+    r.message = "hzplot: " + r.message;
+    return r;
+}
+
+result figure_extents(double top_left, double z_max, double x_max, double t_max) {
+    if (!run.takes) return success();
+    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max}, content_drawn());
+    return run.begun;
 }
 
 // The conversion hands over a segment's migrated depth before its unmigrated

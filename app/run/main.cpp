@@ -411,6 +411,7 @@ int hzplot_main(int argc, char** argv) {
     if (!r.ok()) return failed(r);
     read_switches(count, args);
     r = check_plot_settings(args[1]);
+    if (r.ok()) r = figure_check_page();
     // An image on standard output has it to itself.
     if (r.ok())
         r = open_listing_if_asked(count, args, line,

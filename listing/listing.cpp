@@ -300,6 +300,8 @@ result listing_close() {
     return written();
 }
 
+long listing_lines() { return flushed_lines; }
+
 result listing_flush() {
     if (f2 == nullptr) return success();
     flush_pending();

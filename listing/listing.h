@@ -33,6 +33,9 @@ void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 // "cannot write the listing \"NAME\": REASON".
 result listing_close();
 
+// The lines handed to the file so far: after listing_flush, every line listed.
+long listing_lines();
+
 // Pushes the lines gathered so far to the file (the function handed to
 // flush_output_with while the listing is open); a failure if any write so
 // far failed, as the close would say it.

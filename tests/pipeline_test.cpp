@@ -414,6 +414,63 @@ TEST(pipeline, memory_it_cannot_get_leaves_the_listing_whole) {
     }
 }
 
+// Memory that the drawing of a figure kept in memory (a vector file's paths,
+// the report figure's, its coverage pass on helper threads) cannot get ends
+// the run with status 1 and a message, never a signal: the pipeline's threads
+// are stopped first, and the listing keeps the whole lines listed so far, as
+// many as the message says.
+TEST(pipeline, memory_the_drawing_cannot_get_ends_the_run_with_a_message) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+#endif
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", horizons(62, 300000, "-1 0 0\n"));
+    const std::vector<std::string> args{"h.hor", "-u", "-m", "--no-wait", "--listing=out.lst"};
+    const run_result whole =
+        run_hzplot(args, {.env = {{"HZPLOT_DEVICE", "memory"}}, .directory = dir});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string whole_listing = read_file(dir + "/out.lst");
+    struct {
+        const char* device;
+        const char* figure;
+        const char* threads;
+        rlim_t mib;
+    } cases[] = {
+        {"pdf:x.pdf", "screen", "4", 30}, {"svg:x.svg", "screen", "4", 30},
+        {"svg:x.svg", "screen", "1", 25}, {"pdf:r.pdf", "report", "4", 30},
+        {"pdf:r.pdf", "report", "1", 30},
+    };
+    int out_of_memory = 0;
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.device) + " " + c.figure + " on " + c.threads +
+                                " threads, ulimit -v " + std::to_string(c.mib << 10);
+        const rlim_t bytes = c.mib << 20;
+        const run_result r = run_hzplot(args, {.env = {{"HZPLOT_DEVICE", c.device},
+                                                       {"HZPLOT_FIGURE", c.figure},
+                                                       {"HZPLOT_THREADS", c.threads}},
+                                               .directory = dir,
+                                               .in_child = [bytes] {
+                                                   const rlimit limit{bytes, bytes};
+                                                   setrlimit(RLIMIT_AS, &limit);
+                                               }});
+        EXPECT_EQ(r.signal, 0) << how << ": " << r.err;
+        const std::string listing = read_file(dir + "/out.lst");
+        EXPECT_EQ(whole_listing.substr(0, listing.size()), listing) << how;
+        EXPECT_TRUE(listing.empty() || listing.back() == '\n') << how;
+        if (r.status == 0) continue;
+        EXPECT_EQ(r.status, 1) << how;
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos) << how << ": " << r.err;
+        const size_t lines = static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n'));
+        if (r.err.find("out of memory reading and drawing") != std::string::npos) {
+            ++out_of_memory;
+            EXPECT_NE(r.err.find("is incomplete: " + std::to_string(lines) + " line"),
+                      std::string::npos)
+                << how << ": " << r.err;
+        }
+    }
+    EXPECT_GT(out_of_memory, 0) << "no limit ran the drawing out of memory";
+}
+
 // Whether a thread of pid sleeps in a write (any thread that sleeps, where
 // /proc does not say in which call).
 bool a_thread_sleeps_writing(pid_t pid) {

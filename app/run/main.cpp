@@ -297,6 +297,18 @@ static void say_conversion_notes() {
     }
 }
 
+// Completes the plot; memory that writing its file could not get fails it.
+static result complete_figure() {
+    try {
+        return figure_complete();
+    } catch (const std::bad_alloc&) {
+        const char* path = figure_output_path();
+        return failure(std::string("out of memory writing the plot to ") +
+                       (path == nullptr || std::strcmp(path, "-") == 0 ? "standard output" : path) +
+                       ": give the run more memory");
+    }
+}
+
 // Closes the listing and completes the plot, then waits for the user where the
 // plot is shown; status is the run's so far, and what it ends with is returned.
 static int finish(int status, bool wait) {
@@ -305,7 +317,7 @@ static int finish(int status, bool wait) {
         if (!closed.ok()) status = failed(named(closed));
     }
 
-    if (const result r = figure_complete(); !r.ok()) {
+    if (const result r = complete_figure(); !r.ok()) {
         status = failed(named(r));
     } else if (const char* path = figure_output_path(); path != nullptr) {
         std::fprintf(stderr, "hzplot: plot written to %s\n",
@@ -371,12 +383,17 @@ static result apply_options(const command_line& line, bool output_closed) {
     return success();
 }
 
-// Memory that even the reading one by one could not get: the whole lines
-// listed so far are kept, and the message says what they are.
+// Memory that even the reading one by one could not get, or the drawing of a
+// figure kept in memory (a vector file's paths, the report figure's): the
+// whole lines listed so far are kept, and the message counts them.
 static int out_of_memory(const char* horizon_file) {
-    std::string message = std::string("hzplot: out of memory reading ") + horizon_file;
-    if (output_file) message += "; the listing \"" + std::string(listing_name) + "\" is incomplete";
-    return failed(failure(message + ": give the run more memory"));
+    std::string message = std::string("hzplot: out of memory reading and drawing ") + horizon_file +
+                          ": no plot was written";
+    if (output_file && f2 != nullptr && listing_flush().ok())
+        message += ", and the listing \"" + std::string(listing_name) +
+                   "\" is incomplete: " + std::to_string(listing_lines()) +
+                   (listing_lines() == 1 ? " line" : " lines");
+    return failed(failure(message + "; give the run more memory"));
 }
 
 int hzplot_main(int argc, char** argv) {

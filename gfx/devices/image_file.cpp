@@ -194,7 +194,8 @@ bool file_named(const std::string& path, struct stat* info) {
 
 std::string protected_file_conflict(const std::string& path) {
     struct stat info;
-    if (!file_named(path, &info)) return {};  // a new file is nobody's
+    if (!file_named(path, &info)) return {};              // a new file is nobody's
+    if (path == "-" && S_ISCHR(info.st_mode)) return {};  // a terminal, /dev/null
     const std::string image =
         path == "-" ? "the image (standard output)" : "the image \"" + path + "\"";
     for (const protected_file& file : state.protected_files) {
@@ -231,8 +232,7 @@ void graph_protect_file(const char* path, const char* what) {
     }
     struct stat info;
     if (!gfx::file_named(path, &info)) return;
-    // Standard output on a terminal or /dev/null takes anything beside anything.
-    if (std::strcmp(path, "-") == 0 && S_ISCHR(info.st_mode)) return;
+    if (std::strcmp(path, "-") == 0 && S_ISCHR(info.st_mode)) return;  // as in the conflict
     gfx::state.protected_files.push_back(
         {path, what != nullptr ? what : "file", info.st_dev, info.st_ino});
 }

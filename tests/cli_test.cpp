@@ -344,6 +344,22 @@ TEST(run_sequence, an_unreadable_header_ends_the_run) {
               "x_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n");
 }
 
+// Extents the report figure cannot lay out end the run at the extents line,
+// before any record is listed.
+TEST(run_sequence, extents_the_report_figure_cannot_take_end_the_run_before_any_record) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/back.hor", "2000 0.5\n8000 50 100 4\n1 0 0\n0 60 1\n0 70 1.2\n-1 0 0\n");
+    run_result r = run_hzplot(
+        {"back.hor", "-m", "--listing=out.lst"},
+        {.env = {{"HZPLOT_FIGURE", "report"}, {"HZPLOT_DEVICE", "pdf"}}, .directory = dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "hzplot: cannot lay out the report figure: the distance axis needs x_max greater "
+              "than top_left\n");
+    EXPECT_EQ(read_file(dir + "/out.lst"), "");
+    EXPECT_FALSE(file_exists(dir + "/back.pdf"));
+}
+
 TEST(run_sequence, closed_standard_input_is_a_clear_error_at_the_prompt) {
     std::string dir = make_temp_dir();
     run_result r = run_hzplot({example, "-t", "-o"}, {.directory = dir, .close_input = true});

@@ -225,18 +225,19 @@ static result both_on_standard_output(const char* how) {
 }
 
 // The listing --listing names, or else for -o the one whose name is asked
-// for; the prompt goes to prompt_stream, and standard output is the image's
-// when that is stderr.
+// for. An image on standard output has it to itself: the prompt then goes to
+// the error stream.
 static result open_listing_if_asked(int argc, char** argv, const command_line& line,
-                                    FILE* prompt_stream, bool output_closed) {
+                                    bool image_on_standard_output, bool output_closed) {
     if (line.listing) return open_listing(line.listing->c_str());
+    FILE* prompt_stream = image_on_standard_output ? stderr : stdout;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
         std::fputs("\n\n\tEnter name of output file...\n", prompt_stream);
         std::fflush(prompt_stream);
         result r = read_listing_name();
         const bool to_standard_output = r.ok() && std::strcmp(listing_name, "-") == 0;
-        if (to_standard_output && prompt_stream == stderr)
+        if (to_standard_output && image_on_standard_output)
             return both_on_standard_output("- at the prompt");
         if (to_standard_output && output_closed) return standard_output_closed();
         if (r.ok()) r = open_listing(listing_name);
@@ -429,10 +430,8 @@ int hzplot_main(int argc, char** argv) {
     read_switches(count, args);
     r = check_plot_settings(args[1]);
     if (r.ok()) r = figure_check_page();
-    // An image on standard output has it to itself.
     if (r.ok())
-        r = open_listing_if_asked(count, args, line,
-                                  image_to_standard_output(line) ? stderr : stdout, output_closed);
+        r = open_listing_if_asked(count, args, line, image_to_standard_output(line), output_closed);
     if (r.ok()) r = start_graphics();
     if (r.ok() && output_file) r = listing_start();
     if (!r.ok()) return failed(r);

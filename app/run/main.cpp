@@ -394,7 +394,10 @@ static int out_of_memory(const char* horizon_file) {
         message += ", and the listing \"" + std::string(listing_name) +
                    "\" is incomplete: " + std::to_string(listing_lines()) +
                    (listing_lines() == 1 ? " line" : " lines");
-    return failed(failure(message + "; give the run more memory"));
+    // Each thread's stack and allocator take their share of the memory.
+    const bool threaded = pipeline_settings.threads > 1;
+    return failed(failure(message + "; give the run more memory" +
+                          (threaded ? " or fewer threads (--threads=1)" : "")));
 }
 
 int hzplot_main(int argc, char** argv) {

@@ -16,7 +16,7 @@ void bm_listing_point(benchmark::State& state) {
         r = r * 6364136223846793005ull + 1442695040888963407ull;
         v = static_cast<double>(r >> 11) * 0x1.0p-53 * 10000.0;
     }
-    if (!listing_open("/dev/null", nullptr).ok()) {
+    if (!listing_open("/dev/null", nullptr).ok() || !listing_start().ok()) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }

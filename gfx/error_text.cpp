@@ -1,6 +1,7 @@
 // grapherrormsg: a text for every result code.
 #include <string>
 
+#include "core/escaped.h"
 #include "gfx/raster/state.h"
 
 using gfx::state;
@@ -9,7 +10,7 @@ namespace {
 
 std::string with_device_name(const char* text) {
     if (!state.device_name) return text;  // no initgraph yet
-    return std::string(text) + " (" + *state.device_name + ")";
+    return std::string(text) + " (" + escaped(*state.device_name) + ")";
 }
 
 std::string text_for(int16_t code) {
@@ -30,11 +31,11 @@ std::string text_for(int16_t code) {
             return "Not enough memory to load driver";
         case grInvalidMode:
             if (state.bad_palette) {
-                return "Invalid palette \"" + *state.bad_palette +
+                return "Invalid palette \"" + escaped(*state.bad_palette) +
                        "\" in HZPLOT_PALETTE (expected screen or paper)";
             }
             if (state.bad_screen) {
-                return "Invalid screen size \"" + *state.bad_screen +
+                return "Invalid screen size \"" + escaped(*state.bad_screen) +
                        "\" in HZPLOT_SCREEN (expected WIDTHxHEIGHT, each 1 to 16384, such as "
                        "640x480)";
             }

@@ -158,7 +158,9 @@ void graph_set_source(const char* name);
 // Call before initgraph, once the file exists; it is known by device and
 // inode, so another spelling of its name or a link to it is the same file.
 // An image path that names a protected file makes initgraph fail with
-// grInvalidDriver, its text naming both paths. A null path forgets them all.
+// grInvalidDriver, its text naming both paths. Path "-" is standard output
+// (unless it is a terminal or another character device), on either side. A
+// null path forgets them all.
 void graph_protect_file(const char* path, const char* what);
 
 // The screen figure drawn in memory only, whatever HZPLOT_DEVICE says, for a

@@ -35,6 +35,8 @@ static long flushed_lines = 0;  // lines handed to f2
 RUN_VARIABLE(flushed_lines)
 static int write_errno = 0;  // errno of the first failed write, 0 while all went well
 RUN_VARIABLE(write_errno)
+static std::string opened_name;  // a regular file listing_open left for listing_start to empty
+RUN_VARIABLE(opened_name)
 
 static void note_failure() {
     if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;
@@ -158,14 +160,34 @@ static result not_opened(const char* name, const std::string& why = "") {
     return failure(std::string("\nCan't open ") + name + " to write data" + why);
 }
 
-result listing_open(const char* name, FILE* input) {
+// The same with the system's reason on a line of its own.
+static result not_opened_because(const char* name, int error) {
+    return not_opened(name, std::string("\nhzplot: \"") + name + "\": " + std::strerror(error));
+}
+
+static void forget_counts() {
+    opened_name.clear();
     pending_size = 0;
     listed_lines = flushed_lines = 0;
     write_errno = 0;
-    // Opened without O_TRUNC, so that a name that turns out to be the input
-    // is refused before it is emptied.
+}
+
+// Makes fd the listing's stream.
+static result take_descriptor(const char* name, int fd) {
+    if ((f2 = fdopen(fd, "w")) == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return not_opened_because(name, error);
+    }
+    std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
+    return success();
+}
+
+result listing_open(const char* name, FILE* input) {
+    forget_counts();
+    // Opened without O_TRUNC: what the file holds stays until listing_start.
     int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return not_opened(name);
+    if (fd < 0) return not_opened_because(name, errno);
     if (same_file(fd, input)) {
         ::close(fd);
         return not_opened(name, (std::string("\nhzplot: the listing \"") + name +
@@ -173,8 +195,9 @@ result listing_open(const char* name, FILE* input) {
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
-        return not_opened(name);
+        return not_opened_because(name, error);
     }
     // Another run that writes the same file holds it locked until it ends; a
     // device or a pipe may have any number of writers.
@@ -184,24 +207,16 @@ result listing_open(const char* name, FILE* input) {
                                     "\" is being written by another run: wait for it to end, "
                                     "or give another name");
     }
-    if ((S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) || (f2 = fdopen(fd, "w")) == nullptr) {
-        ::close(fd);
-        return not_opened(name);
-    }
-    flush_output_with(listing_flush);
-    std::setvbuf(f2, nullptr, _IONBF, 0);  // the lines are gathered in pending already
-    listing_fd = fd;
-    return success();
+    if (S_ISREG(info.st_mode)) opened_name = name;
+    return take_descriptor(name, fd);
 }
 
 result listing_open_standard_output(FILE* input) {
-    pending_size = 0;
-    listed_lines = flushed_lines = 0;
-    write_errno = 0;
+    forget_counts();
     // A descriptor of its own, so that closing the listing leaves standard
     // output open; nothing is truncated: what stands there before stays.
     int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return not_opened("-");
+    if (fd < 0) return not_opened_because("-", errno);
     if (same_file(fd, input)) {
         ::close(fd);
         return not_opened("-",
@@ -209,13 +224,15 @@ result listing_open_standard_output(FILE* input) {
                           "horizon file \"" +
                               std::string(horizon_name) + "\"");
     }
-    if ((f2 = fdopen(fd, "w")) == nullptr) {
-        ::close(fd);
-        return not_opened("-");
-    }
+    return take_descriptor("-", fd);
+}
+
+result listing_start() {
+    if (!opened_name.empty() && ftruncate(fileno(f2), 0) != 0)
+        return not_opened_because(opened_name.c_str(), errno);
+    opened_name.clear();
     flush_output_with(listing_flush);
-    std::setvbuf(f2, nullptr, _IONBF, 0);
-    listing_fd = fd;
+    listing_fd = fileno(f2);
     return success();
 }
 
@@ -290,6 +307,8 @@ result listing_close() {
     flush_output_with(nullptr);
     return written();
 }
+
+long listing_lines() { return flushed_lines; }
 
 result listing_flush() {
     if (f2 == nullptr) return success();

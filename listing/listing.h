@@ -9,16 +9,21 @@
 
 #include "core/result.h"
 
-// Creates (or empties) the listing. A name that is the open file input (the
-// horizon file, by device and inode; input may be null) is refused before
-// anything is emptied. The failure's message is the program's own lines:
-// "\nCan't open NAME to write data", and for the input a second line that
-// says so.
+// Opens the listing, creating it where it does not exist, and locks it; what
+// an existing file holds stays until listing_start. A name that is the open
+// file input (the horizon file, by device and inode; input may be null) is
+// refused. The failure's message is the program's own lines: "\nCan't open
+// NAME to write data", then one that says why ("hzplot: "NAME": REASON").
 result listing_open(const char* name, FILE* input);
 
 // The same on standard output, whose name in the messages is "-": written
 // where it stands, with nothing emptied.
 result listing_open_standard_output(FILE* input);
+
+// Empties the file listing_open opened and begins the listing: lines are
+// written from here on. Called once nothing can stop the run from writing
+// it, so that a run that fails to start leaves the old listing as it was.
+result listing_start();
 
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
@@ -27,6 +32,9 @@ void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 // Closes the listing; a failure if any write or the close failed:
 // "cannot write the listing \"NAME\": REASON".
 result listing_close();
+
+// The lines handed to the file so far: after listing_flush, every line listed.
+long listing_lines();
 
 // Pushes the lines gathered so far to the file (the function handed to
 // flush_output_with while the listing is open); a failure if any write so

@@ -92,13 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {example, "-t", "-o"},
                      "\n",
                      prompt,
-                     "\nCan't open  to write data\n",
+                     "\nCan't open  to write data\nhzplot: \"\": No such file or directory\n",
                      1},
         command_case{"a name that cannot be created",
                      {example, "-t", "-o"},
                      "no/such/dir.lst\n",
                      prompt,
-                     "\nCan't open no/such/dir.lst to write data\n",
+                     "\nCan't open no/such/dir.lst to write data\n"
+                     "hzplot: \"no/such/dir.lst\": No such file or directory\n",
+                     1},
+        command_case{"a directory at the prompt",
+                     {example, "-t", "-o"},
+                     "/\n",
+                     prompt,
+                     "\nCan't open / to write data\nhzplot: \"/\": Is a directory\n",
                      1},
         command_case{"a name with a NUL byte, which would name the file before it",
                      {example, "-t", "-o"},
@@ -159,25 +166,36 @@ TEST(run_sequence, help_and_version_go_to_standard_output) {
 
 // What --help and --version print is their whole result: a standard output
 // that cannot take it, or that was closed when the run started, fails them.
-TEST(run_sequence, help_and_version_fail_where_standard_output_cannot_take_them) {
+// So does a closed one for an image or a listing that would go there, before
+// anything is written.
+TEST(run_sequence, runs_for_standard_output_fail_where_it_cannot_take_them) {
+    const auto closed = [] { close(1); };
     struct {
         const char* what;
-        const char* option;
+        std::vector<std::string> args;
         std::function<void()> in_child;
         const char* reason;
+        std::string input = "";
     } cases[] = {
-        {"closed", "--help", [] { close(1); }, "Bad file descriptor"},
-        {"closed", "--version", [] { close(1); }, "Bad file descriptor"},
-        {"a full disk", "--help",
+        {"closed", {"--help"}, closed, "Bad file descriptor"},
+        {"closed", {"--version"}, closed, "Bad file descriptor"},
+        {"a full disk",
+         {"--help"},
          [] {
              const int full = open("/dev/full", O_WRONLY);
              if (full < 0 || dup2(full, 1) != 1) _exit(125);
          },
          "No space left on device"},
+        {"closed", {example, "-m", "--device=png:-"}, closed, "Bad file descriptor"},
+        {"closed", {example, "-m", "--device=pdf:-"}, closed, "Bad file descriptor"},
+        {"closed", {example, "-m", "--listing=-"}, closed, "Bad file descriptor"},
+        {"closed", {example, "-m", "-o"}, closed, "Bad file descriptor", "-\n"},
     };
     for (const auto& c : cases) {
-        const std::string how = std::string(c.option) + ", standard output " + c.what;
-        const run_result r = run_hzplot({c.option}, {.in_child = c.in_child});
+        const std::string how = c.args.back() + ", standard output " + c.what;
+        const run_result r = run_hzplot(
+            c.args,
+            {.input = c.input, .env = {{"HZPLOT_DEVICE", "memory"}}, .in_child = c.in_child});
         EXPECT_EQ(r.status, 1) << how;
         EXPECT_EQ(r.err, std::string("hzplot: cannot write to standard output: ") + c.reason + "\n")
             << how;
@@ -203,10 +221,11 @@ TEST(run_sequence, typed_names_are_taken_as_typed) {
     }
 }
 
-// A setting the plot cannot take fails before the prompt, so that the listing
-// it names keeps what it held; without graphics hardware the failure comes
-// after the prompt, which creates or empties the listing first.
-TEST(run_sequence, graphics_failures_before_the_prompt_keep_the_listing) {
+// A setting the plot cannot take fails before the prompt; a device that does
+// not start, or an image that would overwrite the listing by any name, after
+// it. Either way the listing keeps what it held, since it is emptied only once
+// the graphics have started.
+TEST(run_sequence, graphics_failures_keep_the_listing) {
     struct {
         std::vector<std::pair<std::string, std::string>> env;
         std::string err;
@@ -233,17 +252,35 @@ TEST(run_sequence, graphics_failures_before_the_prompt_keep_the_listing) {
          "initgraph error: the image \"two_horizons.hor\" would overwrite the horizon file "
          "\"two_horizons.hor\".\n",
          false},
+        {{{"HZPLOT_DEVICE", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+         "initgraph error: cannot open a window: no display (neither DISPLAY nor "
+         "WAYLAND_DISPLAY is set).\n",
+         true},
+        {{{"HZPLOT_DEVICE", "png:/nonexistent/x.png"}},
+         "initgraph error: cannot write the image \"/nonexistent/x.png\": No such file or "
+         "directory.\n",
+         true},
+        {{{"HZPLOT_DEVICE", "png:./out.lst"}},
+         "initgraph error: the image \"./out.lst\" would overwrite the listing \"out.lst\".\n",
+         true},
+        {{{"HZPLOT_DEVICE", "png:hard.png"}},
+         "initgraph error: the image \"hard.png\" would overwrite the listing \"out.lst\".\n",
+         true},
+        {{{"HZPLOT_FIGURE", "report"}, {"HZPLOT_DEVICE", "pdf:out.lst"}},
+         "initgraph error: the image \"out.lst\" would overwrite the listing \"out.lst\".\n",
+         true},
     };
     for (const auto& c : cases) {
         std::string dir = make_temp_dir();
         write_file(dir + "/two_horizons.hor", read_file(example));
         write_file(dir + "/out.lst", "an earlier listing\n");
+        ASSERT_EQ(link((dir + "/out.lst").c_str(), (dir + "/hard.png").c_str()), 0);
         run_options options{.input = "out.lst\n", .env = c.env, .directory = dir};
         run_result r = run_hzplot({"two_horizons.hor", "-u", "-o"}, options);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1) << c.err;
         EXPECT_EQ(r.out, c.prompted ? prompt : "") << c.err;
-        EXPECT_EQ(read_file(dir + "/out.lst"), c.prompted ? "" : "an earlier listing\n") << c.err;
+        EXPECT_EQ(read_file(dir + "/out.lst"), "an earlier listing\n") << c.err;
     }
 }
 
@@ -305,6 +342,22 @@ TEST(run_sequence, an_unreadable_header_ends_the_run) {
     EXPECT_EQ(r.err,
               "hzplot: bad.hor:2: cannot read the extents line: \"ten\" is not a number (expected "
               "x_max); it must hold z_max x_max top_left t_max, such as \"8000 10000 0 4\"\n");
+}
+
+// Extents the report figure cannot lay out end the run at the extents line,
+// before any record is listed.
+TEST(run_sequence, extents_the_report_figure_cannot_take_end_the_run_before_any_record) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/back.hor", "2000 0.5\n8000 50 100 4\n1 0 0\n0 60 1\n0 70 1.2\n-1 0 0\n");
+    run_result r = run_hzplot(
+        {"back.hor", "-m", "--listing=out.lst"},
+        {.env = {{"HZPLOT_FIGURE", "report"}, {"HZPLOT_DEVICE", "pdf"}}, .directory = dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "hzplot: cannot lay out the report figure: the distance axis needs x_max greater "
+              "than top_left\n");
+    EXPECT_EQ(read_file(dir + "/out.lst"), "");
+    EXPECT_FALSE(file_exists(dir + "/back.pdf"));
 }
 
 TEST(run_sequence, closed_standard_input_is_a_clear_error_at_the_prompt) {

@@ -281,6 +281,7 @@ std::string listing_of(const std::string& path, int threads, size_t block_size,
     horizon_name = path.c_str();
     const std::string listing = path + ".lst";
     EXPECT_TRUE(listing_open(listing.c_str(), nullptr).ok());
+    EXPECT_TRUE(listing_start().ok());
     f1 = std::fopen(path.c_str(), "r");
     pipeline_settings.threads = threads;
     pipeline_settings.block_size = block_size;
@@ -411,6 +412,74 @@ TEST(pipeline, memory_it_cannot_get_leaves_the_listing_whole) {
         EXPECT_EQ(limited.err, serial.err) << how;
         EXPECT_TRUE(listing == serial_listing) << how;
     }
+}
+
+// Memory that the drawing of a figure kept in memory (a vector file's paths,
+// the report figure's, its coverage pass on helper threads) cannot get ends
+// the run with status 1 and a message, never a signal: the pipeline's threads
+// are stopped first, and the listing keeps the whole lines listed so far, as
+// many as the message says.
+TEST(pipeline, memory_the_drawing_cannot_get_ends_the_run_with_a_message) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+#endif
+    const std::string dir = make_temp_dir();
+    // Both depths of 300 000 records; the migrated dashes alone of 100 000,
+    // whose figure gets as far as the coverage pass.
+    write_file(dir + "/h.hor", horizons(62, 300000, "-1 0 0\n"));
+    write_file(dir + "/m.hor", horizons(63, 100000, "-1 0 0\n"));
+    const std::vector<std::string> both{"h.hor", "-u", "-m", "--no-wait", "--listing=out.lst"};
+    const std::vector<std::string> migrated{"m.hor", "-m", "--no-wait", "--listing=out.lst"};
+    std::string whole_listing[2];
+    for (int i = 0; i < 2; ++i) {
+        const run_result whole = run_hzplot(
+            i == 0 ? both : migrated, {.env = {{"HZPLOT_DEVICE", "memory"}}, .directory = dir});
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        whole_listing[i] = read_file(dir + "/out.lst");
+    }
+    struct {
+        const char* device;
+        const char* figure;
+        const char* threads;
+        rlim_t mib;
+        int file = 0;  // 0 both depths of h.hor, 1 the migrated depth of m.hor
+    } cases[] = {
+        {"pdf:x.pdf", "screen", "4", 30},    {"svg:x.svg", "screen", "4", 30},
+        {"svg:x.svg", "screen", "1", 25},    {"pdf:r.pdf", "report", "4", 30},
+        {"pdf:r.pdf", "report", "1", 30},    {"pdf:r.pdf", "report", "1", 36, 1},
+        {"pdf:r.pdf", "report", "1", 40, 1},
+    };
+    int out_of_memory = 0;
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.device) + " " + c.figure + " of " +
+                                (c.file == 0 ? "h.hor" : "m.hor") + " on " + c.threads +
+                                " threads, ulimit -v " + std::to_string(c.mib << 10);
+        const rlim_t bytes = c.mib << 20;
+        const run_result r =
+            run_hzplot(c.file == 0 ? both : migrated, {.env = {{"HZPLOT_DEVICE", c.device},
+                                                               {"HZPLOT_FIGURE", c.figure},
+                                                               {"HZPLOT_THREADS", c.threads}},
+                                                       .directory = dir,
+                                                       .in_child = [bytes] {
+                                                           const rlimit limit{bytes, bytes};
+                                                           setrlimit(RLIMIT_AS, &limit);
+                                                       }});
+        EXPECT_EQ(r.signal, 0) << how << ": " << r.err;
+        const std::string listing = read_file(dir + "/out.lst");
+        EXPECT_EQ(whole_listing[c.file].substr(0, listing.size()), listing) << how;
+        EXPECT_TRUE(listing.empty() || listing.back() == '\n') << how;
+        if (r.status == 0) continue;
+        EXPECT_EQ(r.status, 1) << how;
+        EXPECT_NE(r.err.find("out of memory"), std::string::npos) << how << ": " << r.err;
+        const size_t lines = static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n'));
+        if (r.err.find("out of memory reading and drawing") != std::string::npos) {
+            ++out_of_memory;
+            EXPECT_NE(r.err.find("is incomplete: " + std::to_string(lines) + " line"),
+                      std::string::npos)
+                << how << ": " << r.err;
+        }
+    }
+    EXPECT_GT(out_of_memory, 0) << "no limit ran the drawing out of memory";
 }
 
 // Whether a thread of pid sleeps in a write (any thread that sleeps, where

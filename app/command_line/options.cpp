@@ -8,6 +8,7 @@
 #include "app/figure/report_run.h"
 #include "app/reading/pipeline.h"
 #include "convert/horizon_picks.h"
+#include "core/escaped.h"
 #include "core/exit_status.h"
 #include "gfx/graphics.h"
 
@@ -199,7 +200,8 @@ result read_command_line(int argc, char** argv, command_line* into) {
         bool ambiguous = false;
         const std::optional<option_found> found = find_option(written.substr(2), &ambiguous);
         if (!found) {
-            return usage_failure((ambiguous ? "ambiguous option " : "unknown option ") + written);
+            return usage_failure((ambiguous ? "ambiguous option " : "unknown option ") +
+                                 escaped(written));
         }
         std::string value;
         if (found->takes_value()) {
@@ -215,7 +217,7 @@ result read_command_line(int argc, char** argv, command_line* into) {
         }
         if (const setting_option* s = found->setting) {
             if (result parsed = s->parse(value.c_str()); !parsed.ok()) {
-                return failure("hzplot: " + written + "=\"" + value +
+                return failure("hzplot: " + written + "=\"" + escaped(value) +
                                "\" is not allowed: " + parsed.message);
             }
             into->settings.push_back({s, value, written});

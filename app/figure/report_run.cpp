@@ -1,5 +1,6 @@
 #include "app/figure/report_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "convert/horizon_picks.h"
+#include "core/escaped.h"
 #include "core/run_reset.h"
 #include "core/run_state.h"
 #include "gfx/device.h"
@@ -83,7 +85,7 @@ result read_report_device(const char* horizon_file, const char* device_name) {
         return success();
     }
     if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
-        return failure("hzplot: " + std::string(device_name) + "=\"" + device +
+        return failure("hzplot: " + std::string(device_name) + "=\"" + escaped(device) +
                        "\" cannot take the report figure: report figures are files; give "
                        "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
     for (const file_device& d : file_devices) {
@@ -123,15 +125,17 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
     const char* figure = setting_in_force(figure_setting::figure, figure_variable);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
-        return failure("hzplot: HZPLOT_FIGURE=\"" + std::string(figure) +
-                       "\": give screen or report");
+        return failure("hzplot: HZPLOT_FIGURE=\"" + escaped(figure) + "\": give screen or report");
     report_settings settings;
     for (size_t i = 0; i < std::size(setting_rows); ++i) {
         const setting_row& row = setting_rows[i];
         const char* text = setting_in_force(static_cast<figure_setting>(i + 1), row.name);
         if (text == nullptr) continue;
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
-            r.message = "hzplot: " + r.message;
+            // The parser's message begins NAME="TEXT"; the text is shown escaped.
+            const size_t quoted_end = std::strlen(row.name) + std::strlen(text) + 3;
+            r.message = "hzplot: " + std::string(row.name) + "=\"" + escaped(text) + "\"" +
+                        r.message.substr(std::min(quoted_end, r.message.size()));
             return r;
         }
     }
@@ -157,10 +161,52 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
 
 bool figure_takes_segments() { return run.takes; }
 
-void figure_extents(double top_left, double z_max, double x_max, double t_max) {
-    if (!run.takes) return;
-    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
-                             {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
+namespace {
+
+report_content content_drawn() {
+    return {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0};
+}
+
+// The failure of a page that cannot be written as a PNG: cairo's images are
+// at most 32767 pixels a side. report_finish says the same.
+result png_page_checked() {
+    const double scale = run.settings.dpi / 72.0;
+    if (run.format != report_format::png ||
+        (run.settings.width * scale <= 32767 && run.settings.height * scale <= 32767))
+        return success();
+    return failure("hzplot: " +
+                   (run.path == "-" ? std::string("cannot write the image to standard output: ")
+                                    : "cannot write the image \"" + run.path + "\": ") +
+                   "a page of " + run.settings.size_text + " at " +
+                   std::to_string(run.settings.dpi) + " dpi is more than 32767 pixels across");
+}
+
+}  // namespace
+
+result figure_check_page() {
+    if (!run.takes) return success();
+    if (result r = png_page_checked(); !r.ok()) return r;
+    // The extents are not read yet: a page that cannot hold the labels of
+    // plain one- and two-digit extents even with a quarter more room is too
+    // small for any. Over a grid of page sizes and extents this refused no
+    // page that the extents' own layout takes; a page refused only by its
+    // own extents is refused at the extents line, before any record.
+    report_settings roomier = run.settings;
+    roomier.width *= 1.25;
+    roomier.height *= 1.25;
+    result r = success();
+    for (const double e : {1.0, 2.0, 5.0, 10.0}) {
+        r = report_begin(roomier, {0, e, e, e}, content_drawn());
+        if (r.ok()) return r;  // begun again at the extents line
+    }
+    r.message = "hzplot: " + r.message;
+    return r;
+}
+
+result figure_extents(double top_left, double z_max, double x_max, double t_max) {
+    if (!run.takes) return success();
+    run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max}, content_drawn());
+    return run.begun;
 }
 
 // The conversion hands over a segment's migrated depth before its unmigrated

@@ -36,8 +36,15 @@ result read_figure_settings(const char* horizon_file, const char* device_name);
 // extents and the segments are then to be passed on, in file order.
 bool figure_takes_segments();
 
-// The extents of the file's extents line, which lay out the figure's page.
-void figure_extents(double top_left, double z_max, double x_max, double t_max);
+// Whether the figure's page can be laid out and written at all, for the
+// switches read: a PNG page within the pixels cairo takes, a page with room
+// for the labels of the plainest extents. Call before anything is written;
+// ok when the report figure is not chosen.
+result figure_check_page();
+
+// The extents of the file's extents line, which lay out the figure's page; a
+// failure when they leave it no room, which ends the run before any record.
+result figure_extents(double top_left, double z_max, double x_max, double t_max);
 
 // A converted segment for the figure.
 void figure_segment(representation which, double x1, double v1, double x2, double v2);

@@ -557,8 +557,8 @@ bool wait_done(int64_t b, bool help) {
             if (s.done_for == b) return !s.unusual;
             if (help) mine = claim(hold, false);
             if (mine < 0) {
-                s.done.wait(hold, [&] { return s.done_for == b; });
-                return !s.unusual;
+                s.done.wait(hold, [&] { return s.done_for == b || run->stopping; });
+                return s.done_for == b && !s.unusual;
             }
         }
         take_block(mine);
@@ -760,12 +760,30 @@ void stop_workers(std::vector<std::thread>& workers) {
         run->stopping = true;
     }
     run->slot_freed.notify_all();
+    for (int64_t i = 0; i < run->in_flight; ++i) run->slots[i].done.notify_all();
     for (int64_t i = 0; i < 2 * run->in_flight; ++i) {
         run->links[i].counted.notify_all();
         run->links[i].reached.notify_all();
     }
     for (std::thread& t : workers) t.join();
 }
+
+// Where the calling thread's drawing throws (memory a figure's paths could
+// not get), the threads are stopped and joined before the exception leaves:
+// a thread left running would end the process.
+struct threads_joined {
+    std::vector<std::thread>& workers;
+    std::thread* listing = nullptr;
+    ~threads_joined() {
+        if (std::none_of(workers.begin(), workers.end(),
+                         [](const std::thread& t) { return t.joinable(); }) &&
+            (listing == nullptr || !listing->joinable()))
+            return;
+        stop_workers(workers);
+        if (listing != nullptr && listing->joinable()) listing->join();
+        run = nullptr;
+    }
+};
 
 // The reading goes on one by one from resume.
 void resume_at(const block_boundary& resume, record_state& state) {
@@ -783,6 +801,7 @@ void resume_at(const block_boundary& resume, record_state& state) {
 int64_t gather_on_threads(int threads, block_boundary* resume) {
     run->listed = run->blocks;  // the calling thread lists the tasks as it hands them on
     std::vector<std::thread> workers = start_workers(threads);
+    const threads_joined joined{workers};
     const bool all_made = static_cast<int>(workers.size()) + 1 == threads;
     horizon_task open;
     open.horizon = picks_now.horizon;
@@ -850,6 +869,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     std::vector<std::thread> workers = start_workers(p.threads);
     bool list_here;
     std::thread listing = start_listing(&list_here);
+    const threads_joined joined{workers, &listing};
     const bool all_made = static_cast<int>(workers.size()) + 1 == p.threads;
     const int64_t b =
         draw_blocks(p.threads <= helping_threads || !all_made, list_here, &last_drawn, &resume);

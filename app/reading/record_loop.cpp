@@ -148,8 +148,7 @@ static result read_header(float* v_zero, float* k) {
     if (!r.ok()) return r;
 
     record_calls_now.set_screen(top_left, z_max, x_max, t_max);
-    figure_extents(top_left, z_max, x_max, t_max);
-    return success();
+    return figure_extents(top_left, z_max, x_max, t_max);
 }
 
 // The end line of the listing, after the last record read.

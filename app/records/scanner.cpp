@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/records/short_record.h"
+#include "core/escaped.h"
 #include "core/run_reset.h"
 
 namespace {
@@ -441,11 +442,7 @@ const char* scan_token_for_message() {
             cut = true;
             break;
         }
-        unsigned char c = static_cast<unsigned char>(scanner.token_begin[i]);
-        if (c >= 32 && c < 127 && c != '"' && c != '\\')
-            *out++ = static_cast<char>(c);
-        else
-            out += std::snprintf(out, 5, "\\x%02X", c);
+        out += escape_byte(static_cast<unsigned char>(scanner.token_begin[i]), out);
     }
     if (cut) {
         std::memcpy(out, "...", 3);

@@ -26,6 +26,7 @@
 #include "app/run/stamp_time.h"
 #include "convert/horizon_picks.h"
 #include "convert/ray.h"
+#include "core/escaped.h"
 #include "core/exit_status.h"
 #include "core/flush_output.h"
 #include "core/result.h"
@@ -78,6 +79,12 @@ static int finish_standard_output(bool was_closed) {
         failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(why)));
 }
 
+// The failure of a run that would write to a standard output closed at the
+// start, as --help gives it.
+static result standard_output_closed() {
+    return failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(EBADF));
+}
+
 static int print_help(bool output_closed) {
     write_help_page(stdout);
     return finish_standard_output(output_closed);
@@ -108,7 +115,7 @@ static bool open_standard_streams() {
 static result read_count_setting(const char* name, long most, long* value) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0' || parse_count(text, most, value)) return success();
-    return failure("hzplot: " + std::string(name) + "=\"" + text +
+    return failure("hzplot: " + std::string(name) + "=\"" + escaped(text) +
                    "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
@@ -137,7 +144,7 @@ static result read_conversion_settings(const command_line& line) {
         const char* text = std::getenv(option.variable);
         if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
         if (result r = option.parse(text); !r.ok())
-            return failure("hzplot: " + std::string(option.variable) + "=\"" + text +
+            return failure("hzplot: " + std::string(option.variable) + "=\"" + escaped(text) +
                            "\" is not allowed: " + r.message);
         option.apply(text);
     }
@@ -197,27 +204,42 @@ static result read_listing_name() {
     return success();
 }
 
-// Opens the listing named name (listing_name keeps it for the messages).
+// Opens the listing named name (listing_name keeps it for the messages); it
+// is emptied once the graphics have started.
 static result open_listing(const char* name) {
     listing_name = name;
     const bool to_standard_output = std::strcmp(name, "-") == 0;
     result r = to_standard_output ? listing_open_standard_output(f1) : listing_open(name, f1);
     if (!r.ok()) return r;
     output_file = 1;
-    if (!to_standard_output) graph_protect_file(name, "listing");
+    graph_protect_file(name, "listing");
     return success();
 }
 
+// The refusal of a listing on standard output beside an image there; how
+// says how the listing was named.
+static result both_on_standard_output(const char* how) {
+    return failure(std::string("hzplot: the listing (") + how +
+                   ") and the image (a device ending in :-) cannot both go to standard output: "
+                   "send one of them to a file");
+}
+
 // The listing --listing names, or else for -o the one whose name is asked
-// for; the prompt goes to prompt_stream.
+// for. An image on standard output has it to itself: the prompt then goes to
+// the error stream.
 static result open_listing_if_asked(int argc, char** argv, const command_line& line,
-                                    FILE* prompt_stream) {
+                                    bool image_on_standard_output, bool output_closed) {
     if (line.listing) return open_listing(line.listing->c_str());
+    FILE* prompt_stream = image_on_standard_output ? stderr : stdout;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") != 0) continue;
         std::fputs("\n\n\tEnter name of output file...\n", prompt_stream);
         std::fflush(prompt_stream);
         result r = read_listing_name();
+        const bool to_standard_output = r.ok() && std::strcmp(listing_name, "-") == 0;
+        if (to_standard_output && image_on_standard_output)
+            return both_on_standard_output("- at the prompt");
+        if (to_standard_output && output_closed) return standard_output_closed();
         if (r.ok()) r = open_listing(listing_name);
         if (!r.ok()) return r;
     }
@@ -276,6 +298,18 @@ static void say_conversion_notes() {
     }
 }
 
+// Completes the plot; memory that writing its file could not get fails it.
+static result complete_figure() {
+    try {
+        return figure_complete();
+    } catch (const std::bad_alloc&) {
+        const char* path = figure_output_path();
+        return failure(std::string("out of memory writing the plot to ") +
+                       (path == nullptr || std::strcmp(path, "-") == 0 ? "standard output" : path) +
+                       ": give the run more memory");
+    }
+}
+
 // Closes the listing and completes the plot, then waits for the user where the
 // plot is shown; status is the run's so far, and what it ends with is returned.
 static int finish(int status, bool wait) {
@@ -284,7 +318,7 @@ static int finish(int status, bool wait) {
         if (!closed.ok()) status = failed(named(closed));
     }
 
-    if (const result r = figure_complete(); !r.ok()) {
+    if (const result r = complete_figure(); !r.ok()) {
         status = failed(named(r));
     } else if (const char* path = figure_output_path(); path != nullptr) {
         std::fprintf(stderr, "hzplot: plot written to %s\n",
@@ -340,21 +374,30 @@ static bool image_to_standard_output(const command_line& line) {
 }
 
 // The options' checks that need all of them, and their settings put in place.
-static result apply_options(const command_line& line) {
-    if (line.listing && *line.listing == "-" && image_to_standard_output(line))
-        return failure(
-            "hzplot: the listing (--listing=-) and the image (a device ending in :-) cannot both "
-            "go to standard output: send one of them to a file");
+static result apply_options(const command_line& line, bool output_closed) {
+    const bool listing_to_standard_output = line.listing && *line.listing == "-";
+    if (listing_to_standard_output && image_to_standard_output(line))
+        return both_on_standard_output("--listing=-");
+    if (output_closed && (listing_to_standard_output || image_to_standard_output(line)))
+        return standard_output_closed();
     for (const given_setting& given : line.settings) given.option->apply(given.value.c_str());
     return success();
 }
 
-// Memory that even the reading one by one could not get: the whole lines
-// listed so far are kept, and the message says what they are.
+// Memory that even the reading one by one could not get, or the drawing of a
+// figure kept in memory (a vector file's paths, the report figure's): the
+// whole lines listed so far are kept, and the message counts them.
 static int out_of_memory(const char* horizon_file) {
-    std::string message = std::string("hzplot: out of memory reading ") + horizon_file;
-    if (output_file) message += "; the listing \"" + std::string(listing_name) + "\" is incomplete";
-    return failed(failure(message + ": give the run more memory"));
+    std::string message = std::string("hzplot: out of memory reading and drawing ") + horizon_file +
+                          ": no plot was written";
+    if (output_file && f2 != nullptr && listing_flush().ok())
+        message += ", and the listing \"" + std::string(listing_name) +
+                   "\" is incomplete: " + std::to_string(listing_lines()) +
+                   (listing_lines() == 1 ? " line" : " lines");
+    // Each thread's stack and allocator take their share of the memory.
+    const bool threaded = pipeline_settings.threads > 1;
+    return failed(failure(message + "; give the run more memory" +
+                          (threaded ? " or fewer threads (--threads=1)" : "")));
 }
 
 int hzplot_main(int argc, char** argv) {
@@ -379,7 +422,7 @@ int hzplot_main(int argc, char** argv) {
 
     result r = read_pipeline_settings(line);
     if (r.ok()) r = read_conversion_settings(line);
-    if (r.ok()) r = apply_options(line);
+    if (r.ok()) r = apply_options(line, output_closed);
     if (r.ok()) {
         const given_setting* device = last_given(line, "device");
         r = read_figure_settings(args[1],
@@ -389,11 +432,11 @@ int hzplot_main(int argc, char** argv) {
     if (!r.ok()) return failed(r);
     read_switches(count, args);
     r = check_plot_settings(args[1]);
-    // An image on standard output has it to itself.
+    if (r.ok()) r = figure_check_page();
     if (r.ok())
-        r = open_listing_if_asked(count, args, line,
-                                  image_to_standard_output(line) ? stderr : stdout);
+        r = open_listing_if_asked(count, args, line, image_to_standard_output(line), output_closed);
     if (r.ok()) r = start_graphics();
+    if (r.ok() && output_file) r = listing_start();
     if (!r.ok()) return failed(r);
     try {
         return plot_horizons(args[1], !line.no_wait);

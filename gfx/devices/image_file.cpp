@@ -186,13 +186,26 @@ void image_file::discard() {
     forget_partial(this);
 }
 
+namespace {
+
+// The file path names, "-" standard output; false for a file that does not
+// exist yet.
+bool file_named(const std::string& path, struct stat* info) {
+    return path == "-" ? ::fstat(STDOUT_FILENO, info) == 0 : ::stat(path.c_str(), info) == 0;
+}
+
+}  // namespace
+
 std::string protected_file_conflict(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return {};  // a new file is nobody's
+    if (!file_named(path, &info)) return {};              // a new file is nobody's
+    if (path == "-" && S_ISCHR(info.st_mode)) return {};  // a terminal, /dev/null
+    const std::string image =
+        path == "-" ? "the image (standard output)" : "the image \"" + path + "\"";
     for (const protected_file& file : state.protected_files) {
         if (file.device == info.st_dev && file.inode == info.st_ino)
-            return "the image \"" + path + "\" would overwrite the " + file.what + " \"" +
-                   file.path + "\"";
+            return image + " would overwrite the " + file.what +
+                   (file.path == "-" ? " (standard output)" : " \"" + file.path + "\"");
     }
     return {};
 }
@@ -222,7 +235,8 @@ void graph_protect_file(const char* path, const char* what) {
         return;
     }
     struct stat info;
-    if (::stat(path, &info) != 0) return;
+    if (!gfx::file_named(path, &info)) return;
+    if (std::strcmp(path, "-") == 0 && S_ISCHR(info.st_mode)) return;  // as in the conflict
     gfx::state.protected_files.push_back(
         {path, what != nullptr ? what : "file", info.st_dev, info.st_ino});
 }

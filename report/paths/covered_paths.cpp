@@ -52,6 +52,7 @@ struct chunk_work {
     size_t chunk_first = 0;
     std::vector<chunk_part> parts;
     std::atomic<size_t> next{0};
+    std::atomic<bool> out_of_memory{false};  // a part could not get its runs
 };
 
 void work_out(chunk_work& w, chunk_part& part) {
@@ -90,10 +91,17 @@ unsigned usable_processors() {
     return std::thread::hardware_concurrency();
 }
 
+// On a helper thread, where nothing may throw: memory a part could not get
+// is said in out_of_memory, and the parts left are not taken.
 void take_parts(chunk_work& w) {
     std::fenv_t saved;
     std::feholdexcept(&saved);
-    for (size_t i; (i = w.next.fetch_add(1)) < w.parts.size();) work_out(w, w.parts[i]);
+    try {
+        for (size_t i; !w.out_of_memory && (i = w.next.fetch_add(1)) < w.parts.size();)
+            work_out(w, w.parts[i]);
+    } catch (const std::bad_alloc&) {
+        w.out_of_memory = true;
+    }
     std::fesetenv(&saved);
 }
 
@@ -155,9 +163,11 @@ void leave_out_covered(path_store& paths, const coverage_rule& rule) {
                 for (unsigned i = 1; i < threads; ++i)
                     helpers.emplace_back(take_parts, std::ref(w));
             } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
             }
             take_parts(w);  // the calling thread takes parts too, and all of them alone
             for (std::thread& t : helpers) t.join();
+            if (w.out_of_memory) throw std::bad_alloc();
             // In order: a path is looked up in the ink of those kept before
             // it, and its own ink marked if it is kept.
             for (const chunk_part& part : w.parts) {

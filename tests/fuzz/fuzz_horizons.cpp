@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lseek(fd, 0, SEEK_SET);
     f1 = fdopen(fd, "r");
     output_file = (choice >> 3) & 1;
-    if (output_file && !listing_open("/dev/null", nullptr).ok()) std::abort();
+    if (output_file && !(listing_open("/dev/null", nullptr).ok() && listing_start().ok()))
+        std::abort();
     start_graphics((choice >> 4) & 1);
     fp_begin();  // a stop in the run before left its flags behind
 

@@ -42,7 +42,7 @@ void fp_stop(const char* what) {
     if (fp_stop_quiet) end_run(status_failed);
     // The run ends here, without the close that would report a failed write.
     result flushed = flush_output();
-    if (!flushed.ok()) std::fprintf(stderr, "hzplot: %s\n", flushed.message.c_str());
+    if (!flushed.ok()) std::fprintf(stderr, "%s\n", said(flushed).c_str());
     std::fprintf(stderr, "Floating point error: %s.\n", what);
     std::fflush(stderr);
     end_run(status_failed);

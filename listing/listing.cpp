@@ -156,13 +156,13 @@ static bool same_file(int fd, FILE* other) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-static result not_opened(const char* name, const std::string& why = "") {
-    return failure(std::string("\nCan't open ") + name + " to write data" + why);
+static result not_opened(const char* name, std::string why = "") {
+    return classic_failure(std::string("\nCan't open ") + name + " to write data", std::move(why));
 }
 
 // The same with the system's reason on a line of its own.
 static result not_opened_because(const char* name, int error) {
-    return not_opened(name, std::string("\nhzplot: \"") + name + "\": " + std::strerror(error));
+    return not_opened(name, std::string("\"") + name + "\": " + std::strerror(error));
 }
 
 static void forget_counts() {
@@ -190,7 +190,7 @@ result listing_open(const char* name, FILE* input) {
     if (fd < 0) return not_opened_because(name, errno);
     if (same_file(fd, input)) {
         ::close(fd);
-        return not_opened(name, (std::string("\nhzplot: the listing \"") + name +
+        return not_opened(name, (std::string("the listing \"") + name +
                                  "\" would overwrite the horizon file \"" + horizon_name + "\""));
     }
     struct stat info;
@@ -203,7 +203,7 @@ result listing_open(const char* name, FILE* input) {
     // device or a pipe may have any number of writers.
     if (S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        return not_opened(name, std::string("\nhzplot: the listing \"") + name +
+        return not_opened(name, std::string("the listing \"") + name +
                                     "\" is being written by another run: wait for it to end, "
                                     "or give another name");
     }
@@ -220,7 +220,7 @@ result listing_open_standard_output(FILE* input) {
     if (same_file(fd, input)) {
         ::close(fd);
         return not_opened("-",
-                          "\nhzplot: the listing (standard output) would overwrite the "
+                          "the listing (standard output) would overwrite the "
                           "horizon file \"" +
                               std::string(horizon_name) + "\"");
     }

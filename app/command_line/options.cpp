@@ -167,7 +167,7 @@ std::optional<option_found> find_option(std::string_view name, bool* ambiguous) 
     return std::nullopt;
 }
 
-result usage_failure(std::string line) { return failure("hzplot: " + line, status_usage); }
+result usage_failure(std::string line) { return failure(std::move(line), status_usage); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ result read_command_line(int argc, char** argv, command_line* into) {
         }
         if (const setting_option* s = found->setting) {
             if (result parsed = s->parse(value.c_str()); !parsed.ok()) {
-                return failure("hzplot: " + written + "=\"" + escaped(value) +
+                return failure(written + "=\"" + escaped(value) +
                                "\" is not allowed: " + parsed.message);
             }
             into->settings.push_back({s, value, written});

@@ -85,7 +85,7 @@ result read_report_device(const char* horizon_file, const char* device_name) {
         return success();
     }
     if (std::strcmp(device, "window") == 0 || std::strcmp(device, "memory") == 0)
-        return failure("hzplot: " + std::string(device_name) + "=\"" + escaped(device) +
+        return failure(std::string(device_name) + "=\"" + escaped(device) +
                        "\" cannot take the report figure: report figures are files; give "
                        "pdf:PATH, svg:PATH, eps:PATH, png:PATH or auto");
     for (const file_device& d : file_devices) {
@@ -125,7 +125,7 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
     const char* figure = setting_in_force(figure_setting::figure, figure_variable);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
-        return failure("hzplot: HZPLOT_FIGURE=\"" + escaped(figure) + "\": give screen or report");
+        return failure("HZPLOT_FIGURE=\"" + escaped(figure) + "\": give screen or report");
     report_settings settings;
     for (size_t i = 0; i < std::size(setting_rows); ++i) {
         const setting_row& row = setting_rows[i];
@@ -134,23 +134,17 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
             // The parser's message begins NAME="TEXT"; the text is shown escaped.
             const size_t quoted_end = std::strlen(row.name) + std::strlen(text) + 3;
-            r.message = "hzplot: " + std::string(row.name) + "=\"" + escaped(text) + "\"" +
+            r.message = std::string(row.name) + "=\"" + escaped(text) + "\"" +
                         r.message.substr(std::min(quoted_end, r.message.size()));
             return r;
         }
     }
     const char* palette = graph_setting_value(graph_setting::palette);
     if (palette != nullptr && *palette != '\0') {
-        if (result r = parse_report_palette("HZPLOT_PALETTE", palette, settings); !r.ok()) {
-            r.message = "hzplot: " + r.message;
-            return r;
-        }
+        if (result r = parse_report_palette("HZPLOT_PALETTE", palette, settings); !r.ok()) return r;
     }
     if (result r = read_report_device(horizon_file, device_name); !r.ok()) return r;
-    if (result r = report_load(); !r.ok()) {
-        r.message = "hzplot: " + r.message;
-        return r;
-    }
+    if (result r = report_load(); !r.ok()) return r;
     run.chosen = true;
     run.settings = settings;
     if (run.path.empty()) return success();
@@ -174,8 +168,7 @@ result png_page_checked() {
     if (run.format != report_format::png ||
         (run.settings.width * scale <= 32767 && run.settings.height * scale <= 32767))
         return success();
-    return failure("hzplot: " +
-                   (run.path == "-" ? std::string("cannot write the image to standard output: ")
+    return failure((run.path == "-" ? std::string("cannot write the image to standard output: ")
                                     : "cannot write the image \"" + run.path + "\": ") +
                    "a page of " + run.settings.size_text + " at " +
                    std::to_string(run.settings.dpi) + " dpi is more than 32767 pixels across");
@@ -199,7 +192,6 @@ result figure_check_page() {
         r = report_begin(roomier, {0, e, e, e}, content_drawn());
         if (r.ok()) return r;  // begun again at the extents line
     }
-    r.message = "hzplot: " + r.message;
     return r;
 }
 

@@ -31,6 +31,7 @@
 #include "core/flush_output.h"
 #include "core/result.h"
 #include "core/run_state.h"
+#include "core/say.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
 
@@ -58,15 +59,9 @@ static int16_t g_error;   // the result of graphics start-up
 static int failed(const result& r) {
     std::fflush(stdout);
     (void)flush_output();  // a failed write is reported when the listing closes
-    std::fputs(r.message.c_str(), stderr);
+    std::fputs(said(r).c_str(), stderr);
     std::fputc('\n', stderr);
     return r.status;
-}
-
-// A failure of the code below main, whose message the program's name heads.
-static result named(result r) {
-    if (!r.ok()) r.message = "hzplot: " + r.message;
-    return r;
 }
 
 // Ends hzplot --help and --version: what they print is their whole result, so
@@ -75,14 +70,13 @@ static result named(result r) {
 static int finish_standard_output(bool was_closed) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !was_closed) return status_done;
     const int why = was_closed ? EBADF : errno;
-    return failed(
-        failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(why)));
+    return failed(failure(std::string("cannot write to standard output: ") + std::strerror(why)));
 }
 
 // The failure of a run that would write to a standard output closed at the
 // start, as --help gives it.
 static result standard_output_closed() {
-    return failure(std::string("hzplot: cannot write to standard output: ") + std::strerror(EBADF));
+    return failure(std::string("cannot write to standard output: ") + std::strerror(EBADF));
 }
 
 static int print_help(bool output_closed) {
@@ -115,7 +109,7 @@ static bool open_standard_streams() {
 static result read_count_setting(const char* name, long most, long* value) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0' || parse_count(text, most, value)) return success();
-    return failure("hzplot: " + std::string(name) + "=\"" + escaped(text) +
+    return failure(std::string(name) + "=\"" + escaped(text) +
                    "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
@@ -144,7 +138,7 @@ static result read_conversion_settings(const command_line& line) {
         const char* text = std::getenv(option.variable);
         if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
         if (result r = option.parse(text); !r.ok())
-            return failure("hzplot: " + std::string(option.variable) + "=\"" + escaped(text) +
+            return failure(std::string(option.variable) + "=\"" + escaped(text) +
                            "\" is not allowed: " + r.message);
         option.apply(text);
     }
@@ -159,7 +153,8 @@ static bool is_directory(FILE* file) {
 static result open_horizon_file(const char* name) {
     horizon_name = name;
     f1 = std::fopen(name, "r");
-    if (f1 == nullptr || is_directory(f1)) return failure(std::string("\nCan't open ") + name);
+    if (f1 == nullptr || is_directory(f1))
+        return classic_failure(std::string("\nCan't open ") + name);
     return success();
 }
 
@@ -186,19 +181,17 @@ static result read_listing_name() {
         int read_errno = std::ferror(stdin) ? (errno != 0 ? errno : EIO) : 0;
         std::free(name);
         if (read_errno == 0)
-            return failure(
-                "hzplot: no name for the output file: standard input ended at the prompt");
-        return failure(
-            "hzplot: no name for the output file: cannot read standard input at the prompt: " +
-            std::string(std::strerror(read_errno)));
+            return failure("no name for the output file: standard input ended at the prompt");
+        return failure("no name for the output file: cannot read standard input at the prompt: " +
+                       std::string(std::strerror(read_errno)));
     }
     if (length > 0 && name[length - 1] == '\n') name[--length] = '\0';
     if (length > 0 && name[length - 1] == '\r') name[--length] = '\0';
     if (std::strlen(name) != static_cast<size_t>(length)) {
         const std::string before = name;
         std::free(name);
-        return failure("hzplot: the name typed for the output file holds a NUL byte (after \"" +
-                       before + "\"): give a name without one");
+        return failure("the name typed for the output file holds a NUL byte (after \"" + before +
+                       "\"): give a name without one");
     }
     listing_name = name;  // for the whole run
     return success();
@@ -219,7 +212,7 @@ static result open_listing(const char* name) {
 // The refusal of a listing on standard output beside an image there; how
 // says how the listing was named.
 static result both_on_standard_output(const char* how) {
-    return failure(std::string("hzplot: the listing (") + how +
+    return failure(std::string("the listing (") + how +
                    ") and the image (a device ending in :-) cannot both go to standard output: "
                    "send one of them to a file");
 }
@@ -247,7 +240,7 @@ static result open_listing_if_asked(int argc, char** argv, const command_line& l
 }
 
 // What the graphics layer has to tell the user.
-static void say_note(const char* text) { std::fprintf(stderr, "hzplot: %s\n", text); }
+static void say_note(const char* text) { say("%s", text); }
 
 // The settings of the plot checked before the prompt, so that a bad one
 // fails before the listing is emptied. Without graphics hardware nothing is
@@ -256,22 +249,22 @@ static result check_plot_settings(const char* horizon_file) {
     detectgraph(&g_driver, &g_mode);
     if (g_driver < 0) return success();
     result r = set_stamp_time();
-    if (!r.ok()) return named(r);
+    if (!r.ok()) return r;
     graph_set_source(horizon_file);
     graph_protect_file(horizon_file, "horizon file");
     if (const int16_t checked = graph_check_settings(); checked < 0)
-        return failure(std::string("initgraph error: ") + grapherrormsg(checked) + ".");
+        return classic_failure(std::string("initgraph error: ") + grapherrormsg(checked) + ".");
     return success();
 }
 
 static result start_graphics() {
     detectgraph(&g_driver, &g_mode);
-    if (g_driver < 0) return failure("No graphics hardware detected !");
+    if (g_driver < 0) return classic_failure("No graphics hardware detected !");
     graph_set_note(say_note);
     initgraph(&g_driver, &g_mode, "");
     g_error = graphresult();
     if (g_error < 0)
-        return failure(std::string("initgraph error: ") + grapherrormsg(g_error) + ".");
+        return classic_failure(std::string("initgraph error: ") + grapherrormsg(g_error) + ".");
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     return success();
 }
@@ -282,19 +275,17 @@ static result start_graphics() {
 static void say_conversion_notes() {
     for (const steep_horizon& h : picks_now.steep) {
         const auto n = static_cast<long long>(h.picks);
-        std::fprintf(stderr,
-                     "hzplot: %lld pick%s of horizon %lld dip%s too steeply to migrate (|sin| >= "
-                     "1); left out\n",
-                     n, n == 1 ? "" : "s", static_cast<long long>(h.horizon), n == 1 ? "s" : "");
+        say("%lld pick%s of horizon %lld dip%s too steeply to migrate (|sin| >= "
+            "1); left out",
+            n, n == 1 ? "" : "s", static_cast<long long>(h.horizon), n == 1 ? "s" : "");
     }
     if (classic_counts.clamped > 0) {
         const auto n = static_cast<long long>(classic_counts.clamped);
-        std::fprintf(stderr,
-                     "hzplot: %lld of %lld segments %s steeper than the classic migration takes "
-                     "(emergence sine beyond 0.71) and %s migrated at 44.4 degrees; "
-                     "--migration=picks migrates them at their own dip\n",
-                     n, static_cast<long long>(classic_counts.migrated), n == 1 ? "is" : "are",
-                     n == 1 ? "was" : "were");
+        say("%lld of %lld segments %s steeper than the classic migration takes "
+            "(emergence sine beyond 0.71) and %s migrated at 44.4 degrees; "
+            "--migration=picks migrates them at their own dip",
+            n, static_cast<long long>(classic_counts.migrated), n == 1 ? "is" : "are",
+            n == 1 ? "was" : "were");
     }
 }
 
@@ -315,24 +306,22 @@ static result complete_figure() {
 static int finish(int status, bool wait) {
     if (output_file) {
         result closed = listing_close();
-        if (!closed.ok()) status = failed(named(closed));
+        if (!closed.ok()) status = failed(closed);
     }
 
     if (const result r = complete_figure(); !r.ok()) {
-        status = failed(named(r));
+        status = failed(r);
     } else if (const char* path = figure_output_path(); path != nullptr) {
-        std::fprintf(stderr, "hzplot: plot written to %s\n",
-                     std::strcmp(path, "-") == 0 ? "standard output" : path);
+        say("plot written to %s", std::strcmp(path, "-") == 0 ? "standard output" : path);
     }
 
     say_conversion_notes();
 
     // A plot written to a file leaves nothing on the screen that says the run
     // is waiting: say it, where someone can press Enter.
-    if (wait && figure_output_path() != nullptr && isatty(STDIN_FILENO))
-        std::fputs("hzplot: press Enter to end\n", stderr);
+    if (wait && figure_output_path() != nullptr && isatty(STDIN_FILENO)) say("press Enter to end");
     if (wait) {
-        if (const result r = graph_wait_for_user(); !r.ok()) status = failed(named(r));
+        if (const result r = graph_wait_for_user(); !r.ok()) status = failed(r);
     }
     closegraph();
     return status;
@@ -346,7 +335,7 @@ static int plot_horizons(const char* horizon_file, bool wait) {
         sink_scope outputs(run_sink(figure_takes_segments()));
         read = read_horizons(&v_zero, &k);
     }
-    int status = read.outcome.ok() ? status_done : failed(named(read.outcome));
+    int status = read.outcome.ok() ? status_done : failed(read.outcome);
     if (!read.header_read) {
         closegraph();
         return status;
@@ -388,8 +377,8 @@ static result apply_options(const command_line& line, bool output_closed) {
 // figure kept in memory (a vector file's paths, the report figure's): the
 // whole lines listed so far are kept, and the message counts them.
 static int out_of_memory(const char* horizon_file) {
-    std::string message = std::string("hzplot: out of memory reading and drawing ") + horizon_file +
-                          ": no plot was written";
+    std::string message =
+        std::string("out of memory reading and drawing ") + horizon_file + ": no plot was written";
     if (output_file && f2 != nullptr && listing_flush().ok())
         message += ", and the listing \"" + std::string(listing_name) +
                    "\" is incomplete: " + std::to_string(listing_lines()) +
@@ -406,7 +395,7 @@ int hzplot_main(int argc, char** argv) {
     command_line line;
     if (result r = read_command_line(argc, argv, &line); !r.ok()) {
         if (r.status != status_usage) return failed(r);
-        std::fputs(r.message.c_str(), stderr);
+        std::fputs(said(r).c_str(), stderr);
         std::fputc('\n', stderr);
         usage_end();
     }

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "core/result.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
@@ -53,7 +54,8 @@ void end_on_signal(int number) {
     long lines = listing_write_on_signal();
     graph_remove_partial_image();
     message m;
-    m.add("hzplot: stopped by ");
+    m.add(message_head);
+    m.add("stopped by ");
     m.add(signal_name(number));
     if (lines >= 0) {
         m.add("; the listing \"");

@@ -127,6 +127,21 @@ std::string to_block_boundary(std::string text, size_t before = 0) {
     return text;
 }
 
+// The text with a comment block before it, a comment after its velocity line,
+// a name on the line before each start record and a comment after it.
+std::string with_comments(const std::string& text) {
+    const size_t velocity_end = text.find('\n');
+    const size_t header_end = text.find('\n', velocity_end + 1) + 1;
+    std::string out = "# a header block\r\n#\n" + text.substr(0, velocity_end) + " # v0 k" +
+                      text.substr(velocity_end, header_end - velocity_end);
+    int horizon = 0;
+    size_t from = header_end;
+    for (size_t at; (at = text.find("1 0 0", from)) != std::string::npos; from = at + 5)
+        out += text.substr(from, at - from) + "\n# name: H" + std::to_string(++horizon) +
+               " \xC3\xA9\n1 0 0 # opens it\n";
+    return out + text.substr(from);
+}
+
 struct file_case {
     const char* what;
     std::string text;
@@ -164,6 +179,9 @@ std::vector<file_case> files() {
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
         {"range errors throughout", range_errors(40, 3000, "-1 0 0\n")},
+        {"comments and names", with_comments(horizons(41, 3000, "\n-1 0 0\n"))},
+        {"a comment block before the velocity line",
+         "# line 12\n# name: ignored here\n" + horizons(42, 3000, "\n-1 0 0\n")},
     };
 }
 
@@ -192,13 +210,17 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
 TEST(pipeline, gives_what_reading_one_by_one_gives) {
     // Each representation with its listing, and two of them in two colours;
     // the migration of whole horizons, whose horizons span blocks.
-    const std::vector<std::vector<std::string>> modes = {{"-t", "-o"},
-                                                         {"-u", "-o"},
-                                                         {"-m", "-o"},
-                                                         {"-u", "-t"},
-                                                         {"-m", "-u"},
-                                                         {"-m", "-o", "--migration=picks"},
-                                                         {"-m", "-u", "--migration=picks"}};
+    const std::vector<std::vector<std::string>> modes = {
+        {"-t", "-o"},
+        {"-u", "-o"},
+        {"-m", "-o"},
+        {"-u", "-t"},
+        {"-m", "-u"},
+        {"-m", "-o", "--migration=picks"},
+        {"-m", "-u", "--migration=picks"},
+        {"-m", "-o", "--listing-format=csv", "--names=A,,\"C\", d\xC3\xA9"},
+        {"-m", "-u", "--listing=out.lst", "--listing-format=gmt"},
+        {"-t", "-m", "--listing=out.lst", "--listing-format=csv", "--migration=picks"}};
     const std::vector<file_case> cases = files();
     for (const file_case& f : cases) {
         const std::string dir = make_temp_dir();
@@ -209,7 +231,9 @@ TEST(pipeline, gives_what_reading_one_by_one_gives) {
             const result serial = run_with(dir, mode, 1, 128 << 10);
             if (&f == &cases.front()) {  // the test means something only if this one plots
                 ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;
-                ASSERT_EQ(serial.listing.empty(), mode[1] != "-o") << what;
+                const bool listed = mode[1] == "-o" || std::find(mode.begin(), mode.end(),
+                                                                 "--listing=out.lst") != mode.end();
+                ASSERT_EQ(serial.listing.empty(), !listed) << what;
             }
             for (int threads : {2, 7}) {
                 for (int block_size : {61, 256}) {

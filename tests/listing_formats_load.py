@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The csv and gmt listings through the readers they are made for: pandas and
-numpy load the csv as it is, GMT draws the gmt listing (skipped, with a
-message, where GMT is not installed). Every number against the classic
-listing's three decimals.
+numpy load the csv as it is, GMT draws the gmt listing and the listings of
+scripts/gmt-listings.sh (skipped, with a message, where GMT is not
+installed). Every number against the classic listing's three decimals.
 
 listing_formats_load.py HZPLOT_BINARY SOURCE_DIR"""
 import io
@@ -48,6 +48,11 @@ def check_against_classic(frame, classic, representation):
 
 
 def test_csv():
+    # Comments and names leave the classic listing as it is; the names reach the csv.
+    named = os.path.join(SOURCE, "examples", "line12_named.hor")
+    assert listing(named, "-m") == listing(LINE12, "-m")
+    frame = pd.read_csv(io.StringIO(listing(named, "-t", "--listing-format=csv")))
+    assert frame.name.unique().tolist()[:2] == ["Top Chalk", "Base Tertiary"]
     text = listing(LINE12, "-u", "-m", "--listing-format=csv", "--names=Top,Second one")
     frame = pd.read_csv(io.StringIO(text))
     assert list(frame.columns) == ["horizon", "name", "representation", "x", "value", "end"]
@@ -106,6 +111,15 @@ def test_gmt():
         subprocess.run(["sh", "-c", script], cwd=work, env=env, check=True, timeout=60,
                        capture_output=True)
         assert os.path.getsize(os.path.join(work, "line12.png")) > 1000
+    # The batch script: three files listed and drawn.
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run([os.path.join(SOURCE, "scripts", "gmt-listings.sh"), "-o", work],
+                       env=dict(os.environ, HZPLOT=BINARY, HOME=work), check=True,
+                       timeout=120, capture_output=True)
+        for stem in ("line12", "exported", "line12_named"):
+            assert os.path.getsize(os.path.join(work, stem + ".png")) > 1000, stem
+            with open(os.path.join(work, stem + ".gmt")) as f:
+                assert gmt_segments(f.read()), stem
     return True
 
 

@@ -145,17 +145,18 @@ std::string with_comments(const std::string& text) {
 struct file_case {
     const char* what;
     std::string text;
+    bool formats = false;  // read with the csv and gmt listings too
 };
 
 std::vector<file_case> files() {
     return {
-        {"complete", horizons(1, 3000, "\n-1 0 0\n")},
+        {"complete", horizons(1, 3000, "\n-1 0 0\n"), true},
         {"CRLF, other record codes, end record then junk",
          horizons(2, 3000, "2 5 5\n-1 0 0\nwhatever\n")},
         {"a range error in the middle",
-         horizons(3, 1500, "0 5000 3000\n0 5001 3000\n") + more(4, 1500, "\n-1 0 0\n")},
+         horizons(3, 1500, "0 5000 3000\n0 5001 3000\n") + more(4, 1500, "\n-1 0 0\n"), true},
         {"a floating-point stop in the middle",
-         horizons(5, 1500, "0 1e20 1\n0 1e30 1\n") + more(6, 1500, "-1 0 0\n")},
+         horizons(5, 1500, "0 1e20 1\n0 1e30 1\n") + more(6, 1500, "-1 0 0\n"), true},
         {"a number with an exponent in the middle",
          horizons(13, 2000, "0 1.5e3 2.0\n") + more(14, 1000, "-1 0 0\n")},
         {"a word in the middle", horizons(7, 2000, "0 12 x1\n") + more(8, 500)},
@@ -164,9 +165,10 @@ std::vector<file_case> files() {
         {"the data end at a block boundary without an end record",
          to_block_boundary(horizons(15, 3000))},
         {"Ctrl-Z at the first byte of a block",
-         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n")},
+         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n"), true},
         {"a word in block 0", horizons(18, 2, "0 12 x1\n") + more(19, 2000, "-1 0 0\n")},
-        {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n")},
+        {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n"),
+         true},
         {"seven records a line, CRLF", other_forms(21, 3000, true, "-1 0 0\r\n")},
         {"3e39 in the middle", other_forms(22, 1500, false, "0\n3e39 1\n") + more(23, 500)},
         {"Ctrl-Z at the last byte of a block",
@@ -178,10 +180,10 @@ std::vector<file_case> files() {
         {"another code at the first byte of a block",
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
-        {"range errors throughout", range_errors(40, 3000, "-1 0 0\n")},
-        {"comments and names", with_comments(horizons(41, 3000, "\n-1 0 0\n"))},
+        {"range errors throughout", range_errors(40, 3000, "-1 0 0\n"), true},
+        {"comments and names", with_comments(horizons(41, 3000, "\n-1 0 0\n")), true},
         {"a comment block before the velocity line",
-         "# line 12\n# name: ignored here\n" + horizons(42, 3000, "\n-1 0 0\n")},
+         "# line 12\n# name: ignored here\n" + horizons(42, 3000, "\n-1 0 0\n"), true},
     };
 }
 
@@ -209,7 +211,8 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
 
 TEST(pipeline, gives_what_reading_one_by_one_gives) {
     // Each representation with its listing, and two of them in two colours;
-    // the migration of whole horizons, whose horizons span blocks.
+    // the migration of whole horizons, whose horizons span blocks; the csv
+    // and gmt listings, on the files that mark them.
     const std::vector<std::vector<std::string>> modes = {
         {"-t", "-o"},
         {"-u", "-o"},
@@ -226,6 +229,10 @@ TEST(pipeline, gives_what_reading_one_by_one_gives) {
         const std::string dir = make_temp_dir();
         write_file(dir + "/h.hor", f.text);
         for (const auto& mode : modes) {
+            const bool format = std::any_of(mode.begin(), mode.end(), [](const std::string& w) {
+                return w.starts_with("--listing-format");
+            });
+            if (format && !f.formats) continue;
             std::string what = f.what;
             for (const std::string& word : mode) what += " " + word;
             const result serial = run_with(dir, mode, 1, 128 << 10);

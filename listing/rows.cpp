@@ -28,6 +28,7 @@ struct line_text {
     size_t size = 0;
     void add(std::string_view text) {
         const size_t n = std::min(text.size(), sizeof bytes - 1 - size);
+        if (n == 0) return;  // an empty view may hold no pointer at all
         std::memcpy(bytes + size, text.data(), n);
         size += n;
     }

@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "app/reading/record_loop.h"
+#include "app/records/horizon_names.h"
 #include "app/run/run_sink.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
+#include "listing/rows.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -358,6 +360,24 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
         const int64_t blocks = static_cast<int64_t>(k.records.size() + k.after.size() - 24) / 61;
         EXPECT_EQ(pipeline_settings.blocks_taken, std::min(blocks, end_block + 1)) << k.what;
     }
+}
+
+// Each listing format is written on eight threads, in blocks of the size
+// chosen for the file, as on one: the horizons' numbers and names carried
+// from block to block.
+TEST(pipeline, every_listing_format_on_eight_threads_is_the_one_on_one) {
+    const std::string path = make_temp_dir() + "/h.hor";
+    write_file(path, horizons(51, 40000, "-1 0 0\n"));
+    horizon_names_given({"Top Chalk", "", "Base, \"x\" \xC3\xA9"});
+    for (listing_format format :
+         {listing_format::classic, listing_format::csv, listing_format::gmt}) {
+        listing_format_now = format;
+        const std::string serial = listing_of(path, 1, 0, true);
+        EXPECT_TRUE(listing_of(path, 8, 0, true) == serial) << static_cast<int>(format);
+        EXPECT_GE(pipeline_settings.blocks_taken, 8) << static_cast<int>(format);
+    }
+    listing_format_now = listing_format::classic;
+    horizon_names_given({});
 }
 
 // A run whose threads the system will not all make goes on with those it

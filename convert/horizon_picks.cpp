@@ -68,6 +68,9 @@ void hand_over_horizon(const float* x, const float* t, size_t n, float v_zero, f
                        int64_t horizon, std::vector<migrated_pick>& migrated,
                        std::vector<steep_horizon>& steep) {
     if (n < 2) return;
+    // The horizon's rows name it, whichever thread hands it over and when.
+    const int64_t reading = horizon_now;
+    horizon_now = horizon;
     if (mig) {
         // v_zero / k, as every conversion forms it first: a k of 0 stops here.
         fp_check(static_cast<long double>(v_zero) / k);
@@ -83,6 +86,7 @@ void hand_over_horizon(const float* x, const float* t, size_t n, float v_zero, f
         ray_vertical(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
     }
     output_flag = 0;
+    horizon_now = reading;
 }
 
 void picks_end_horizon() {

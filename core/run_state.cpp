@@ -7,6 +7,8 @@ int16_t mig = 0;
 int16_t tim = 0;
 int16_t output_file = 0;
 thread_local int16_t output_flag = 0;
+thread_local int64_t horizon_now = 0;
+RUN_VARIABLE(horizon_now)
 
 FILE* f1 = nullptr;
 FILE* f2 = nullptr;

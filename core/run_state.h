@@ -29,6 +29,10 @@ extern int16_t output_file;
 // 1 while the first segment of a horizon is converted, so that its start
 // point is listed too; each thread that converts segments has its own.
 extern thread_local int16_t output_flag;
+// The number of the horizon being read: 1 from the first start record on (or
+// from a point before it), one more at each start record after; each thread
+// that converts segments has its own.
+extern thread_local int64_t horizon_now;
 
 extern FILE* f1;  // the horizon file, open for the whole run
 extern FILE* f2;  // the listing file, open while output_file is 1

@@ -18,6 +18,7 @@
 #include "core/run_reset.h"
 #include "core/run_state.h"
 #include "listing/fixed3.h"
+#include "listing/rows.h"
 
 // A signal handler may read pending at any moment (listing_write_on_signal):
 // pending_size only ever counts whole lines, stored after the line's bytes,
@@ -80,9 +81,9 @@ constexpr size_t longest_line = 2 * fixed3_max_length + 4;
 // space() is room for one more line of any kind; added(end) says that the
 // line written there is whole up to end.
 struct file_lines {
-    [[gnu::always_inline]] char* space() const {
+    [[gnu::always_inline]] char* space(size_t need = longest_line) const {
         size_t size = pending_size.load(std::memory_order_relaxed);
-        if (sizeof pending - size < longest_line) {
+        if (sizeof pending - size < need) {
             flush_pending();
             size = 0;
         }
@@ -96,8 +97,8 @@ struct file_lines {
 
 struct text_lines {
     listing_text& text;
-    [[gnu::always_inline]] char* space() const {
-        if (text.bytes.size() - text.size < longest_line) make_room(text);
+    [[gnu::always_inline]] char* space(size_t need = longest_line) const {
+        while (text.bytes.size() - text.size < need) make_room(text);
         return text.bytes.data() + text.size;
     }
     void added(const char* end) const {
@@ -105,6 +106,13 @@ struct text_lines {
         ++text.lines;
     }
 };
+
+template <typename lines>
+static void add_line(const lines& to, const char* line, size_t length) {
+    char* start = to.space(length);
+    std::memcpy(start, line, length);
+    to.added(start + length);
+}
 
 template <typename lines>
 static void add_text(const lines& to, const char* text) {
@@ -233,6 +241,7 @@ result listing_start() {
     opened_name.clear();
     flush_output_with(listing_flush);
     listing_fd = fileno(f2);
+    listing_rows_header();
     return success();
 }
 
@@ -243,6 +252,11 @@ void listing_separator() { add_text(file_lines{}, separator_line); }
 void listing_end() { add_text(file_lines{}, end_line); }
 void listing_point(double position, double vertical) {
     add_point(file_lines{}, position, vertical);
+}
+
+void listing_line(const char* line, size_t length) { add_line(file_lines{}, line, length); }
+void listing_line(listing_text& text, const char* line, size_t length) {
+    add_line(text_lines{text}, line, length);
 }
 
 void listing_separator(listing_text& text) { add_text(text_lines{text}, separator_line); }

@@ -29,6 +29,11 @@ void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
 void listing_point(double position, double vertical);  // "%3.3f  %3.3f"
 
+// One whole line, its line end included, of at most listing_longest_line
+// bytes: a row of another format than the classic one.
+constexpr size_t listing_longest_line = 1024;
+void listing_line(const char* line, size_t length);
+
 // Closes the listing; a failure if any write or the close failed:
 // "cannot write the listing \"NAME\": REASON".
 result listing_close();
@@ -64,6 +69,7 @@ struct listing_full {};
 void listing_separator(listing_text& text);
 void listing_end(listing_text& text);
 void listing_point(listing_text& text, double position, double vertical);
+void listing_line(listing_text& text, const char* line, size_t length);
 
 // Adds the lines kept in text to the file's, as if written here and now. It
 // may run on another thread than the one that writes the other lines, but

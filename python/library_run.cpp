@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "app/reading/record_loop.h"
+#include "app/records/horizon_names.h"
 #include "app/records/record_calls.h"
 #include "app/records/records.h"
 #include "app/records/scanner.h"
@@ -211,6 +212,7 @@ const scan_calls watched_scanner = {
     scan_line,
     scan_token_for_message,
     scan_read_errno,
+    scan_comments,
 };
 
 }  // namespace
@@ -228,6 +230,8 @@ horizon_file read_horizon_file(const std::string& path) {
     horizons_read read = read_horizons(&file.v_zero, &file.k);
     file_read = nullptr;
     if (!read.outcome.ok()) throw horizon_error{read.outcome.message, {}, range_errors};
+    file.names = horizon_names();
+    file.names.resize(file.horizons.size());
     return file;
 }
 

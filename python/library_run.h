@@ -46,6 +46,7 @@ struct horizon_file {
     float v_zero = 0, k = 0;                               // the velocity line
     double z_max = 0, x_max = 0, top_left = 0, t_max = 0;  // the extents line
     std::vector<std::vector<float>> horizons;  // x, t, x, t ... of each horizon in file order
+    std::vector<std::string> names;            // each horizon's "# name:", empty for none
 };
 
 // The switches -u, -m and -t.

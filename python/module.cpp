@@ -128,9 +128,11 @@ py::tuple read_binding(const std::string& path) {
             std::memcpy(horizon.mutable_data(), picks.data(), picks.size() * sizeof(float));
         horizons.append(horizon);
     }
+    py::list names;
+    for (const std::string& name : file.names) names.append(py::str(name));
     return py::make_tuple(file.v_zero, file.k,
                           py::make_tuple(file.z_max, file.x_max, file.top_left, file.t_max),
-                          horizons);
+                          horizons, names);
 }
 
 py::str listing_binding(const std::string& path, const std::vector<std::string>& switches) {

@@ -83,8 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{
             "--HELP is no help", {"--HELP"}, "", "", "hzplot: unknown option --HELP\n" + usage, 2},
         command_case{"capitals are not switches", {example, "-T"}, "", "", usage, 2},
-        command_case{
-            "an unknown switch beside -t is ignored", {example, "-t", "-x"}, "", "", "", 0},
+        command_case{"an unknown switch beside -t is ignored, and said to be",
+                     {example, "-t", "-x"},
+                     "",
+                     "",
+                     "hzplot: \"-x\" is not a switch; ignored\n",
+                     0},
+        command_case{"a second horizon file is ignored, and said to be",
+                     {example, "t\xC3\xA9st.hor", "-t"},
+                     "",
+                     "",
+                     "hzplot: \"t\\xC3\\xA9st.hor\" is not a switch; ignored (one horizon file "
+                     "a run)\n",
+                     0},
         command_case{"-t twice: no listing", {example, "-t", "-t"}, "", "", "", 0},
         command_case{"two representations", {example, "-m", "-u"}, "", "", two_horizons_note, 0},
         command_case{"-o first", {example, "-o", "-t"}, "out.lst\n", prompt, "", 0},

@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "app/reading/record_loop.h"
+#include "app/records/horizon_names.h"
 #include "app/run/run_sink.h"
 #include "core/run_state.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
+#include "listing/rows.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -127,20 +129,36 @@ std::string to_block_boundary(std::string text, size_t before = 0) {
     return text;
 }
 
+// The text with a comment block before it, a comment after its velocity line,
+// a name on the line before each start record and a comment after it.
+std::string with_comments(const std::string& text) {
+    const size_t velocity_end = text.find('\n');
+    const size_t header_end = text.find('\n', velocity_end + 1) + 1;
+    std::string out = "# a header block\r\n#\n" + text.substr(0, velocity_end) + " # v0 k" +
+                      text.substr(velocity_end, header_end - velocity_end);
+    int horizon = 0;
+    size_t from = header_end;
+    for (size_t at; (at = text.find("1 0 0", from)) != std::string::npos; from = at + 5)
+        out += text.substr(from, at - from) + "\n# name: H" + std::to_string(++horizon) +
+               " \xC3\xA9\n1 0 0 # opens it\n";
+    return out + text.substr(from);
+}
+
 struct file_case {
     const char* what;
     std::string text;
+    bool formats = false;  // read with the csv and gmt listings too
 };
 
 std::vector<file_case> files() {
     return {
-        {"complete", horizons(1, 3000, "\n-1 0 0\n")},
+        {"complete", horizons(1, 3000, "\n-1 0 0\n"), true},
         {"CRLF, other record codes, end record then junk",
          horizons(2, 3000, "2 5 5\n-1 0 0\nwhatever\n")},
         {"a range error in the middle",
-         horizons(3, 1500, "0 5000 3000\n0 5001 3000\n") + more(4, 1500, "\n-1 0 0\n")},
+         horizons(3, 1500, "0 5000 3000\n0 5001 3000\n") + more(4, 1500, "\n-1 0 0\n"), true},
         {"a floating-point stop in the middle",
-         horizons(5, 1500, "0 1e20 1\n0 1e30 1\n") + more(6, 1500, "-1 0 0\n")},
+         horizons(5, 1500, "0 1e20 1\n0 1e30 1\n") + more(6, 1500, "-1 0 0\n"), true},
         {"a number with an exponent in the middle",
          horizons(13, 2000, "0 1.5e3 2.0\n") + more(14, 1000, "-1 0 0\n")},
         {"a word in the middle", horizons(7, 2000, "0 12 x1\n") + more(8, 500)},
@@ -149,9 +167,10 @@ std::vector<file_case> files() {
         {"the data end at a block boundary without an end record",
          to_block_boundary(horizons(15, 3000))},
         {"Ctrl-Z at the first byte of a block",
-         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n")},
+         to_block_boundary(horizons(16, 2000)) + "\x1a" + more(17, 500, "-1 0 0\n"), true},
         {"a word in block 0", horizons(18, 2, "0 12 x1\n") + more(19, 2000, "-1 0 0\n")},
-        {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n")},
+        {"numbers in other forms, other record codes", other_forms(20, 3000, false, "-1 0 0\n"),
+         true},
         {"seven records a line, CRLF", other_forms(21, 3000, true, "-1 0 0\r\n")},
         {"3e39 in the middle", other_forms(22, 1500, false, "0\n3e39 1\n") + more(23, 500)},
         {"Ctrl-Z at the last byte of a block",
@@ -163,7 +182,10 @@ std::vector<file_case> files() {
         {"another code at the first byte of a block",
          to_block_boundary(other_forms(24, 2000, true)) + "7 1.5e3 2\n" + more(25, 500)},
         {"k = 0: a stop at the first segment", horizons(12, 3000, "-1 0 0\n", "2000 0")},
-        {"range errors throughout", range_errors(40, 3000, "-1 0 0\n")},
+        {"range errors throughout", range_errors(40, 3000, "-1 0 0\n"), true},
+        {"comments and names", with_comments(horizons(41, 3000, "\n-1 0 0\n")), true},
+        {"a comment block before the velocity line",
+         "# line 12\n# name: ignored here\n" + horizons(42, 3000, "\n-1 0 0\n"), true},
     };
 }
 
@@ -191,25 +213,36 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
 
 TEST(pipeline, gives_what_reading_one_by_one_gives) {
     // Each representation with its listing, and two of them in two colours;
-    // the migration of whole horizons, whose horizons span blocks.
-    const std::vector<std::vector<std::string>> modes = {{"-t", "-o"},
-                                                         {"-u", "-o"},
-                                                         {"-m", "-o"},
-                                                         {"-u", "-t"},
-                                                         {"-m", "-u"},
-                                                         {"-m", "-o", "--migration=picks"},
-                                                         {"-m", "-u", "--migration=picks"}};
+    // the migration of whole horizons, whose horizons span blocks; the csv
+    // and gmt listings, on the files that mark them.
+    const std::vector<std::vector<std::string>> modes = {
+        {"-t", "-o"},
+        {"-u", "-o"},
+        {"-m", "-o"},
+        {"-u", "-t"},
+        {"-m", "-u"},
+        {"-m", "-o", "--migration=picks"},
+        {"-m", "-u", "--migration=picks"},
+        {"-m", "-o", "--listing-format=csv", "--names=A,,\"C\", d\xC3\xA9"},
+        {"-m", "-u", "--listing=out.lst", "--listing-format=gmt"},
+        {"-t", "-m", "--listing=out.lst", "--listing-format=csv", "--migration=picks"}};
     const std::vector<file_case> cases = files();
     for (const file_case& f : cases) {
         const std::string dir = make_temp_dir();
         write_file(dir + "/h.hor", f.text);
         for (const auto& mode : modes) {
+            const bool format = std::any_of(mode.begin(), mode.end(), [](const std::string& w) {
+                return w.starts_with("--listing-format");
+            });
+            if (format && !f.formats) continue;
             std::string what = f.what;
             for (const std::string& word : mode) what += " " + word;
             const result serial = run_with(dir, mode, 1, 128 << 10);
             if (&f == &cases.front()) {  // the test means something only if this one plots
                 ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;
-                ASSERT_EQ(serial.listing.empty(), mode[1] != "-o") << what;
+                const bool listed = mode[1] == "-o" || std::find(mode.begin(), mode.end(),
+                                                                 "--listing=out.lst") != mode.end();
+                ASSERT_EQ(serial.listing.empty(), !listed) << what;
             }
             for (int threads : {2, 7}) {
                 for (int block_size : {61, 256}) {
@@ -328,6 +361,24 @@ TEST(pipeline, takes_every_block_of_a_plain_file_but_the_last) {
         const int64_t blocks = static_cast<int64_t>(k.records.size() + k.after.size() - 24) / 61;
         EXPECT_EQ(pipeline_settings.blocks_taken, std::min(blocks, end_block + 1)) << k.what;
     }
+}
+
+// Each listing format is written on eight threads, in blocks of the size
+// chosen for the file, as on one: the horizons' numbers and names carried
+// from block to block.
+TEST(pipeline, every_listing_format_on_eight_threads_is_the_one_on_one) {
+    const std::string path = make_temp_dir() + "/h.hor";
+    write_file(path, horizons(51, 40000, "-1 0 0\n"));
+    horizon_names_given({"Top Chalk", "", "Base, \"x\" \xC3\xA9"});
+    for (listing_format format :
+         {listing_format::classic, listing_format::csv, listing_format::gmt}) {
+        listing_format_now = format;
+        const std::string serial = listing_of(path, 1, 0, true);
+        EXPECT_TRUE(listing_of(path, 8, 0, true) == serial) << static_cast<int>(format);
+        EXPECT_GE(pipeline_settings.blocks_taken, 8) << static_cast<int>(format);
+    }
+    listing_format_now = listing_format::classic;
+    horizon_names_given({});
 }
 
 // A run whose threads the system will not all make goes on with those it

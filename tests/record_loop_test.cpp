@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/records/horizon_names.h"
 #include "app/records/record_calls.h"
 #include "core/run_state.h"
 #include "listing/listing.h"
@@ -232,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {"ray 1 1 2 2 2000 0.5 flag 1"},
                               one_separator},
                     loop_case{"the first record is the end record", "-1 0 0\n", {}, "-1  0  0.0\n"},
+                    loop_case{"comments where records begin, to their line ends",
+                              "# before\n1 0 0 # opens\n0 1 1\n#\r\n0 2 2\t#x 0 9 9\n-1 0 0\n",
+                              {"ray 1 1 2 2 2000 0.5 flag 1"},
+                              one_separator},
                     loop_case{"signs, fractions and exponents",
                               "+1 0 0\n0 -1.5e2 .25\n0 +2. 2.5E-1\n-1 0 0\n",
                               {"ray -150 0.25 2 0.25 2000 0.5 flag 1"},
@@ -303,10 +308,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "5: \"1.0\" is not a number (expected a record code); the records from "
                     "here on are not read"},
+        broken_case{"a # where the x of a record belongs is no comment",
+                    "1 0 0\n0 1 1\n0 #2 2\n-1 0 0\n",
+                    {},
+                    "5: \"#2\" is not a number (expected the x of a record); the records from "
+                    "here on are not read"},
+        broken_case{"a Ctrl-Z in a comment ends the data",
+                    "1 0 0\n0 1 1\n0 2 2\n# note \x1a\n-1 0 0\n",
+                    {"ray 1 1 2 2 2000 0.5 flag 1"},
+                    "6: the data ends before the end record (-1 0 0)"},
         broken_case{"Ctrl-Z before the end record",
                     "1 0 0\n0 1 1\n0 2 2\x1a\n-1 0 0\n",
                     {"ray 1 1 2 2 2000 0.5 flag 1"},
                     "5: the data ends before the end record (-1 0 0)"}));
+
+// A comment block before the velocity line, comments between the header's
+// lines, and names on the line before a start record, the command line's
+// winning; a name anywhere else names nothing.
+TEST(record_loop, comments_are_passed_over_and_names_kept) {
+    const std::string text =
+        "# line 12\r\n# name: not a horizon\n2000 0.5 # v0 k\n# extents\n8000 10000 0 4\n"
+        "# name:  Top Chalk \xC3\xA9 \n1 0 0\n0 1 1\n0 2 2\n# name: too far\n\n1 0 0\n0 3 3\n"
+        "# name: Third\r\n1 0 0\n0 5 5\n0 6 6\n-1 0 0\n";
+    loop_run run = read_file_text(text);
+    EXPECT_EQ(run.status, horizons_complete);
+    EXPECT_EQ(run.calls,
+              screen_then({"ray 1 1 2 2 2000 0.5 flag 1", "ray 5 5 6 6 2000 0.5 flag 1"}));
+    EXPECT_EQ(horizon_names(), (std::vector<std::string>{"Top Chalk \xC3\xA9", "", "Third"}));
+    EXPECT_EQ(horizon_name_of(3), "Third");
+    EXPECT_EQ(horizon_name_of(4), "");
+    horizon_names_given({"", "B", "C"});
+    read_file_text(text);
+    EXPECT_EQ(horizon_names(), (std::vector<std::string>{"Top Chalk \xC3\xA9", "B", "C"}));
+    horizon_names_given({});
+}
 
 TEST(record_loop, a_tiny_number_reads_as_its_nearest_float) {
     loop_run run = read_file_text("1e-50 -1e-40\n1 1 0 1\n-1 0 0\n");

@@ -24,6 +24,8 @@ const char* const synopsis =
 const char* const other_options =
     "  --listing=FILE       the listing to FILE, without the prompt, whatever the\n"
     "                       switches (-u -m lists both); - for standard output\n"
+    "  --names=A,B,...      name the horizons in file order, over the names of\n"
+    "                       \"# name: ...\" comments (csv and gmt listings)\n"
     "  --no-wait            end without waiting for Enter at the end of the run\n"
     "  --help               this page\n"
     "  --version            the version\n";

@@ -11,6 +11,7 @@
 #include "core/escaped.h"
 #include "core/exit_status.h"
 #include "gfx/graphics.h"
+#include "listing/rows.h"
 
 namespace {
 
@@ -74,6 +75,22 @@ result parse_dip_window(const char* value) {
 
 void apply_dip_window(const char* value) { migration.dip_window = dip_window_of(value); }
 
+constexpr std::pair<const char*, listing_format> listing_formats[] = {
+    {"classic", listing_format::classic},
+    {"csv", listing_format::csv},
+    {"gmt", listing_format::gmt}};
+
+result parse_listing_format(const char* value) {
+    for (const auto& [name, format] : listing_formats)
+        if (std::strcmp(value, name) == 0) return success();
+    return failure("give classic, csv or gmt");
+}
+
+void apply_listing_format(const char* value) {
+    for (const auto& [name, format] : listing_formats)
+        if (std::strcmp(value, name) == 0) listing_format_now = format;
+}
+
 template <figure_setting which>
 result parse_figure(const char* value) {
     return figure_setting_rule(which, value);
@@ -106,6 +123,11 @@ constexpr setting_option settings[] = {
      "with --migration=picks, the length along the horizon, in the file's distance unit, over "
      "which each pick's dip is fitted; auto: chosen from each horizon's own picks",
      parse_dip_window, apply_dip_window},
+    {"listing-format", "HZPLOT_LISTING_FORMAT", "classic|csv|gmt", "classic",
+     "the listing's format: classic (the program's own lines), csv (a header line, then a row "
+     "a point naming its horizon and representation, numbers in full) or gmt (GMT's "
+     "multisegment text, a \"> -Z\" header a line)",
+     parse_listing_format, apply_listing_format},
     {"figure", "HZPLOT_FIGURE", "NAME", "screen",
      "the figure: screen (the screen's picture) or report (for print, with axes, legend and "
      "caption), to STEM.pdf for auto, otherwise to what --device names, as the screen's",
@@ -127,16 +149,15 @@ constexpr setting_option settings[] = {
 };
 
 // The options that are no settings.
-enum class flag { listing, no_wait, help, version };
+enum class flag { listing, names, no_wait, help, version };
 struct flag_option {
     const char* name;
     bool takes_value;
     flag which;
 };
 constexpr flag_option flags[] = {
-    {"listing", true, flag::listing},
-    {"no-wait", false, flag::no_wait},
-    {"help", false, flag::help},
+    {"listing", true, flag::listing},  {"names", true, flag::names},
+    {"no-wait", false, flag::no_wait}, {"help", false, flag::help},
     {"version", false, flag::version},
 };
 
@@ -165,6 +186,16 @@ std::optional<option_found> find_option(std::string_view name, bool* ambiguous) 
     if (exact) return exact;
     if (begun_count == 1) return begun;
     return std::nullopt;
+}
+
+// The names of "A,B,...", in order; an empty one names no horizon.
+std::vector<std::string> names_in(const std::string& value) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    for (size_t comma; (comma = value.find(',', from)) != std::string::npos; from = comma + 1)
+        names.push_back(value.substr(from, comma - from));
+    names.push_back(value.substr(from));
+    return names;
 }
 
 result usage_failure(std::string line) { return failure(std::move(line), status_usage); }
@@ -226,6 +257,9 @@ result read_command_line(int argc, char** argv, command_line* into) {
         switch (found->flag->which) {
             case flag::listing:
                 into->listing = value;
+                break;
+            case flag::names:
+                into->names = names_in(value);
                 break;
             case flag::no_wait:
                 into->no_wait = true;

@@ -36,12 +36,13 @@ struct given_setting {
 };
 
 struct command_line {
-    std::vector<char*> rest;              // the program name, then FILE SWITCH [SWITCH]
-    std::vector<given_setting> settings;  // in the order given; a later one wins
-    std::optional<std::string> listing;   // --listing: its file, "-" for standard output
-    bool no_wait = false;                 // --no-wait
-    bool help = false;                    // --help
-    bool version = false;                 // --version
+    std::vector<char*> rest;                        // the program name, then FILE SWITCH [SWITCH]
+    std::vector<given_setting> settings;            // in the order given; a later one wins
+    std::optional<std::string> listing;             // --listing: its file, "-" for standard output
+    std::optional<std::vector<std::string>> names;  // --names, in file order
+    bool no_wait = false;                           // --no-wait
+    bool help = false;                              // --help
+    bool version = false;                           // --version
 };
 
 // Sorts argv into options and the rest. A failure for the first argument in

@@ -1,9 +1,11 @@
 #include "app/reading/kept_output.h"
 
 #include "app/figure/report_run.h"
+#include "app/reading/row_listing.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/colours.h"
+#include "listing/rows.h"
 
 namespace {
 
@@ -15,7 +17,17 @@ void keep_segment(void* context, representation which, double xs, double vs, dou
         listing_point(o.text, xe, ve);
     }
     if (o.figure) [[unlikely]]
-        o.figure_segments.push_back({which, xs, vs, xe, ve});
+        o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
+    plot(o.lines, xs, vs, xe, ve, colour_of(which));
+}
+
+// The same with the listing in another format than the classic one.
+void keep_segment_rows(void* context, representation which, double xs, double vs, double xe,
+                       double ve, bool list_start) {
+    kept_output& o = *static_cast<kept_output*>(context);
+    if (output_file) list_rows(&o.text, which, xs, vs, xe, ve, list_start);
+    if (o.figure) [[unlikely]]
+        o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
     plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
@@ -45,6 +57,8 @@ void kept_output::clear(size_t limit, bool direct, bool with_figure) {
 }
 
 segment_sink keeping_in(kept_output& output) {
+    if (listing_format_now != listing_format::classic)
+        return {&output, keep_segment_rows, keep_nothing, keep_nothing, keep_range_error};
     return {&output, keep_segment, keep_separator, keep_nothing, keep_range_error};
 }
 
@@ -64,5 +78,10 @@ void pass_on_kept(const kept_output& o) {
         for (const kept_range_error& e : o.range_errors) fp_say_range_error(e.function_name);
     classic_counts.migrated += o.tally.migrated;
     classic_counts.clamped += o.tally.clamped;
-    for (const kept_segment& k : o.figure_segments) figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
+    const int64_t reading = horizon_now;
+    for (const kept_segment& k : o.figure_segments) {
+        horizon_now = k.horizon;
+        figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
+    }
+    horizon_now = reading;
 }

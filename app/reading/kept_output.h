@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "convert/ray.h"
@@ -18,10 +19,11 @@ struct kept_range_error {
     const char* function_name;
 };
 
-// A segment converted for the report figure.
+// A segment converted for the report figure, and its horizon's number.
 struct kept_segment {
     representation which;
     double x1, v1, x2, v2;
+    int64_t horizon;
 };
 
 struct kept_output {
@@ -45,5 +47,6 @@ void list_kept(const kept_output& output);
 
 // The rest to the run, but the plot's lines, which are the caller's to draw:
 // the range errors where there is no listing to say them, the figure's
-// segments and the tally.
+// segments (each with horizon_now its own, as when it is converted on the
+// run's thread) and the tally.
 void pass_on_kept(const kept_output& output);

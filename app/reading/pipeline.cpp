@@ -94,6 +94,7 @@ struct block_boundary {
     bool known = false;  // false: an unusual block before left it unknown
     record_state state;
     int16_t output_flag = 0;
+    int64_t horizon = 0;  // horizon_now
     long offset = 0;      // of the first byte of the file not yet read
     long line = 1;        // the line of that byte
     long token_line = 1;  // the line of the last token read before it
@@ -324,7 +325,9 @@ block_boundary boundary_after(const slot& s, const block_boundary& at_start, lon
     for (const record& r : s.records) {
         if (r.code == HORIZON_START) {
             after.state.start_flag = 1;
+            ++after.horizon;
         } else if (r.code == HORIZON_POINT) {
+            if (after.horizon == 0) after.horizon = 1;
             after.output_flag = after.state.start_flag;
             after.state = {0, r.x, r.t};
         }
@@ -372,6 +375,7 @@ size_t convert_records(slot& s, const block_boundary& at_start, size_t count) {
     const classic_tally run_tally = classic_counts;  // the calling thread's, where it helps
     classic_counts = {};
     output_flag = at_start.output_flag;
+    horizon_now = at_start.horizon;
     record_state state = at_start.state;
     fp_ahead = true;
     fp_begin();
@@ -435,6 +439,13 @@ bool pass_over(slot& s, int64_t b) {
     return true;
 }
 
+// A comment, or a '#' at least, among the block's bytes: comments and the
+// names they give are read one by one.
+bool holds_comment(const slot& s) {
+    return std::memchr(s.bytes.data() + 1, '#', std::min<size_t>(run->block_size, s.got)) !=
+           nullptr;
+}
+
 // Reads, counts, parses and converts block b into its slot; false when the
 // pipeline stopped meanwhile. Memory that cannot be had makes the block
 // unusual, and the reading one by one goes on from its start once the
@@ -455,6 +466,7 @@ bool take_block(int64_t b) {
     int64_t phase;
     long line;
     if (!count_block(s, b, got, after_token, &phase, &line)) return false;
+    if (holds_comment(s)) s.unusual = true;
     records_end last;
     try {
         last = parse_records(s, after_token, phase, line);
@@ -789,6 +801,7 @@ struct threads_joined {
 void resume_at(const block_boundary& resume, record_state& state) {
     state = resume.state;
     output_flag = resume.output_flag;
+    horizon_now = resume.horizon;
     lseek(run->fd, resume.offset, SEEK_SET);
     scan_resume(resume.line, resume.token_line);
 }
@@ -845,6 +858,7 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     first.known = true;
     first.state = state;
     first.output_flag = output_flag;
+    first.horizon = horizon_now;
     first.offset = p.base;
     first.line = p.line;
     first.token_line = scan_line();

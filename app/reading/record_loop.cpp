@@ -7,6 +7,7 @@
 
 #include "app/figure/report_run.h"
 #include "app/reading/pipeline.h"
+#include "app/records/horizon_names.h"
 #include "app/records/record_calls.h"
 #include "app/records/records.h"
 #include "app/records/scanner.h"
@@ -42,7 +43,11 @@ struct own_scanner {
     static long line() { return scan_line(); }
     static const char* token_for_message() { return scan_token_for_message(); }
     static int read_errno() { return scan_read_errno(); }
+    static void comments(std::string_view* name, long* name_line) {
+        scan_comments(name, name_line);
+    }
 };
+// A scanner set in place of the program's; comments only where it reads them.
 struct set_scanner {
     static void start(FILE* file) { record_calls_now.scanner->start(file); }
     static scan_result read_float(float* value) {
@@ -60,7 +65,21 @@ struct set_scanner {
     static long line() { return record_calls_now.scanner->line(); }
     static const char* token_for_message() { return record_calls_now.scanner->token_for_message(); }
     static int read_errno() { return record_calls_now.scanner->read_errno(); }
+    static void comments(std::string_view* name, long* name_line) {
+        *name = {};
+        *name_line = 0;
+        if (record_calls_now.scanner->comments != nullptr)
+            record_calls_now.scanner->comments(name, name_line);
+    }
 };
+
+// The comments before the next value of the header.
+template <typename scanner>
+static void skip_comments() {
+    std::string_view name;
+    long name_line;
+    scanner::comments(&name, &name_line);
+}
 
 // "FILE:LINE: what", at the line the scanner stands on.
 template <typename scanner>
@@ -98,7 +117,14 @@ static result read_header_value(scan_result scanned, const char* line_name, cons
 // The next record, read token by token; a failure when it cannot be read.
 template <typename scanner>
 static result read_record(int32_t* code, float* x, float* t) {
+    std::string_view name;
+    long name_line;
+    scanner::comments(&name, &name_line);
     scan_result scanned = scanner::read_code(code);
+    // A name on the line before a start record names the horizon it opens.
+    if (scanned == scan_number && *code == HORIZON_START && name_line != 0 &&
+        scanner::line() == name_line + 1)
+        horizon_name_read(horizon_now + 1, name);
     const char* field = "a record code";
     if (scanned == scan_number && *code != END_OF_DATA) {
         field = "the x of a record";
@@ -126,6 +152,7 @@ template <typename scanner>
 static result read_header(float* v_zero, float* k) {
     const char* velocity = "cannot read the velocity line";
     const char* velocity_example = "v_zero and k, such as \"2000 0.5\"";
+    skip_comments<scanner>();
     result r = read_header_value<scanner>(scanner::read_float(v_zero), velocity, "v_zero",
                                           velocity_example);
     if (r.ok())
@@ -135,6 +162,7 @@ static result read_header(float* v_zero, float* k) {
     double z_max, x_max, t_max;
     const char* extents = "cannot read the extents line";
     const char* extents_example = "z_max x_max top_left t_max, such as \"8000 10000 0 4\"";
+    skip_comments<scanner>();
     r = read_header_value<scanner>(scanner::read_double(&z_max), extents, "z_max", extents_example);
     if (r.ok())
         r = read_header_value<scanner>(scanner::read_double(&x_max), extents, "x_max",
@@ -162,6 +190,8 @@ static horizons_read read_with(float* v_zero, float* k) {
     scanner::start(f1);
     record_calls_now.ray_start();
     picks_start();
+    horizon_now = 0;
+    horizon_names_start();
     result header = read_header<scanner>(v_zero, k);
     if (!header.ok()) return {header, false};
 

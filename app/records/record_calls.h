@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "app/records/scanner.h"
 
@@ -21,6 +22,9 @@ struct scan_calls {
     long (*line)();
     const char* (*token_for_message)();
     int (*read_errno)();
+    // The comments ahead, as scan_comments reads them; nullptr for a scanner
+    // that takes none.
+    void (*comments)(std::string_view* name, long* name_line) = nullptr;
 };
 
 struct record_calls {

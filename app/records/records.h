@@ -27,12 +27,15 @@ inline void take_record(record_state& state, int32_t code, float x, float t, flo
     if (code == HORIZON_START) {
         state.start_flag = 1;
         record_calls_now.horizon_start();
+        ++horizon_now;  // after the horizon before has been handed on
     } else if (code == HORIZON_POINT) {
         if (migration.picks) [[unlikely]] {
+            if (horizon_now == 0) horizon_now = 1;
             picks_add(x, t, v_zero, k);
             return;
         }
         if (state.start_flag) {
+            if (horizon_now == 0) horizon_now = 1;
             state.start_flag = 0;
             output_flag = 1;
         } else {

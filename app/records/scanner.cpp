@@ -67,6 +67,8 @@ struct scanner_state {
     long_decimal long_number;  // a token longer than max_token as read: long_start, long_feed
     char long_text[kept_digits + 32];  // its reduced form, digits, "e" and the power: long_reduced
     char message_text[96];             // scan_token_for_message's result
+    char comment[512];                 // the start of the last comment read: scan_comments
+    char comment_name[512];            // the last name a comment gave: scan_comments
 };
 scanner_state scanner;  // one horizon file is read at a time
 RUN_VARIABLE(scanner)
@@ -427,6 +429,53 @@ scan_result scan_code(int32_t* value) {
     }
     return code_of(scanner.token_begin, scanner.token_end, scanner.token_length,
                    scanner.long_number, value);
+}
+
+namespace {
+
+// The comment at block_pos, a '#', read to the end of its line (which the
+// next skip_space counts) or to a Ctrl-Z (which ends the data there); its
+// first bytes kept in comment. Returns how many were kept.
+size_t read_comment() {
+    size_t kept = 0;
+    for (;;) {
+        if (scanner.block_pos == scanner.block_end && !fill_block()) break;
+        const char c = scanner.block[scanner.block_pos];
+        if (c == '\n' || class_of(c) == ctrl_z_byte) break;
+        if (kept < sizeof scanner.comment) scanner.comment[kept++] = c;
+        ++scanner.block_pos;
+    }
+    return kept;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// NAME of a comment "# name: NAME", or empty.
+std::string_view name_in(std::string_view comment) {
+    size_t i = 1;
+    while (i < comment.size() && is_blank(comment[i])) ++i;
+    if (comment.substr(i, 5) != "name:") return {};
+    i += 5;
+    while (i < comment.size() && is_blank(comment[i])) ++i;
+    size_t end = comment.size();
+    while (end > i && is_blank(comment[end - 1])) --end;
+    return comment.substr(i, end - i);
+}
+
+}  // namespace
+
+void scan_comments(std::string_view* name, long* name_line) {
+    *name = {};
+    *name_line = 0;
+    while (skip_space() && scanner.block[scanner.block_pos] == '#') {
+        const long line = scanner.line;
+        const std::string_view named = name_in({scanner.comment, read_comment()});
+        if (!named.empty()) {
+            std::memcpy(scanner.comment_name, named.data(), named.size());
+            *name = {scanner.comment_name, named.size()};
+            *name_line = line;
+        }
+    }
 }
 
 long scan_line() { return scanner.token_line; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 enum scan_result {
     scan_number,       // the value was read
@@ -27,6 +28,13 @@ scan_result scan_code(int32_t* value);
 // go where that is simple; false, with nothing read, leaves the record to the
 // readers above.
 bool scan_quick_record(int32_t* code, float* x, float* t);
+
+// Comments, where the record loop allows them (before the velocity line, the
+// extents line and each record): a '#' there starts one, to the end of its
+// line. Skips the blanks and the comments ahead. The last "# name: NAME"
+// among them gives NAME, without the blanks around it, in *name (valid
+// until the next scan call) and its line in *name_line; 0 there when none did.
+void scan_comments(std::string_view* name, long* name_line);
 
 // The line on which the last token looked at starts (1 for the first line).
 long scan_line();

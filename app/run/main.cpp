@@ -20,6 +20,7 @@
 #include "app/figure/report_run.h"
 #include "app/reading/pipeline.h"
 #include "app/reading/record_loop.h"
+#include "app/records/horizon_names.h"
 #include "app/run/hzplot_main.h"
 #include "app/run/run_sink.h"
 #include "app/run/signals.h"
@@ -133,7 +134,8 @@ static result read_pipeline_settings(const command_line& line) {
 static result read_conversion_settings(const command_line& line) {
     for (const setting_option& option : setting_options) {
         if (std::strcmp(option.name, "migration") != 0 &&
-            std::strcmp(option.name, "dip-window") != 0)
+            std::strcmp(option.name, "dip-window") != 0 &&
+            std::strcmp(option.name, "listing-format") != 0)
             continue;
         const char* text = std::getenv(option.variable);
         if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
@@ -166,6 +168,35 @@ static void read_switches(int argc, char** argv) {
         if (std::strcmp(argv[i], "-t") == 0) tim = 1;
     }
     if (!unmig && !mig && !tim) usage_end();
+}
+
+// A word quoted for a message, each byte but printable ASCII as \xHH.
+static std::string quoted(const char* word) {
+    std::string text = "\"";
+    for (const char* p = word; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += hex;
+        }
+    }
+    return text + "\"";
+}
+
+// The words in the switches' places that are no switch go on being ignored,
+// but not unsaid: a second horizon file, most likely.
+static void say_words_ignored(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "-u") == 0 || std::strcmp(word, "-m") == 0 ||
+            std::strcmp(word, "-t") == 0 || std::strcmp(word, "-o") == 0)
+            continue;
+        say("%s is not a switch; ignored%s", quoted(word).c_str(),
+            word[0] == '-' ? "" : " (one horizon file a run)");
+    }
 }
 
 // Reads the listing file name typed at the prompt into listing_name: the
@@ -370,6 +401,7 @@ static result apply_options(const command_line& line, bool output_closed) {
     if (output_closed && (listing_to_standard_output || image_to_standard_output(line)))
         return standard_output_closed();
     for (const given_setting& given : line.settings) given.option->apply(given.value.c_str());
+    if (line.names) horizon_names_given(*line.names);
     return success();
 }
 
@@ -420,6 +452,7 @@ int hzplot_main(int argc, char** argv) {
     if (r.ok()) r = open_horizon_file(args[1]);
     if (!r.ok()) return failed(r);
     read_switches(count, args);
+    say_words_ignored(count, args);
     r = check_plot_settings(args[1]);
     if (r.ok()) r = figure_check_page();
     if (r.ok())

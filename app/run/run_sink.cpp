@@ -1,11 +1,13 @@
 #include "app/run/run_sink.h"
 
 #include "app/figure/report_run.h"
+#include "app/reading/row_listing.h"
 #include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/colours.h"
 #include "display/plot.h"
 #include "listing/listing.h"
+#include "listing/rows.h"
 
 namespace {
 
@@ -24,6 +26,19 @@ void list_plot_and_figure(void* context, representation which, double xs, double
     list_and_plot(context, which, xs, vs, xe, ve, list_start);
 }
 
+// The same with the listing in another format than the classic one.
+void list_rows_and_plot(void*, representation which, double xs, double vs, double xe, double ve,
+                        bool list_start) {
+    if (output_file) list_rows(nullptr, which, xs, vs, xe, ve, list_start);
+    plot(xs, vs, xe, ve, colour_of(which));
+}
+
+void list_rows_plot_and_figure(void* context, representation which, double xs, double vs, double xe,
+                               double ve, bool list_start) {
+    figure_segment(which, xs, vs, xe, ve);
+    list_rows_and_plot(context, which, xs, vs, xe, ve, list_start);
+}
+
 void separate(void*) {
     if (output_file) listing_separator();
 }
@@ -34,9 +49,15 @@ void end(void*) {
 
 void say_range_error(void*, const char* function_name) { fp_range_error(function_name); }
 
+// The rows of the other formats need no separator and no end line.
+void nothing(void*) {}
+
 }  // namespace
 
 segment_sink run_sink(bool with_figure) {
+    if (listing_format_now != listing_format::classic)
+        return {nullptr, with_figure ? list_rows_plot_and_figure : list_rows_and_plot, nothing,
+                nothing, say_range_error};
     return {nullptr, with_figure ? list_plot_and_figure : list_and_plot, separate, end,
             say_range_error};
 }

@@ -146,10 +146,13 @@ def read(path):
     float32 array of shape (N, 2) per horizon in file order, rows (x, t). A
     start record opens a horizon (one without points has shape (0, 2));
     points before the first start record form one. path is a str, bytes or
-    any os.PathLike. Raises HorizonError for a file that cannot be read to its
+    any os.PathLike. names holds each horizon's name from a "# name: NAME"
+    line before its start record ("" for one without), or is None where the
+    file names none. Raises HorizonError for a file that cannot be read to its
     end record, OSError for one that cannot be opened.
     """
     from .arguments import path_of
 
-    v_zero, k, extents, horizons = _hzplot.read(path_of(path))
-    return Horizons(v_zero, k, horizons, extents=extents)
+    v_zero, k, extents, horizons, names = _hzplot.read(path_of(path))
+    named = any(names)
+    return Horizons(v_zero, k, horizons, names=names if named else None, extents=extents)

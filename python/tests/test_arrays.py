@@ -50,6 +50,9 @@ def test_names_are_written_only_when_asked(tmp_path):
     assert [lines[i + 1] for i, line in enumerate(lines) if line.startswith("#")] == ["1 0 0"] * 3
     assert [line for line in lines if line.startswith("#")] == [
         "# name: Top Chalk", "# name: Base Tertiary", "# name: empty"]
+    assert hzplot.read(tmp_path / "named.hor") == horizons
+    named = hzplot.read(EXAMPLES / "line12_named.hor")
+    assert named.names[0] == "Top Chalk" and len(named.names) == len(named.horizons)
     unnamed = hzplot.Horizons(2000, 0.5, [[[0, 1]], [[1, 2]]])
     assert (unnamed.names, unnamed.name(1)) == (None, "horizon 2")
     with pytest.raises(ValueError, match="one line"):

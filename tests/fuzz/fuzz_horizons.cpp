@@ -1,6 +1,7 @@
 // libFuzzer target: one input is one run of the horizon reader, the
 // conversion and the display on the in-memory device. The first byte picks
-// the switches and the screen, the rest is the horizon file. The program's
+// the switches, the screen and the listing's format, the rest is the
+// horizon file. The program's
 // messages go to the error stream: run with -close_fd_mask=2 to keep them out.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "display/screen.h"
 #include "gfx/graphics.h"
 #include "listing/listing.h"
+#include "listing/rows.h"
 
 // A floating-point stop ends the run: back to the fuzzer for the next input.
 struct run_ended {};
@@ -51,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lseek(fd, 0, SEEK_SET);
     f1 = fdopen(fd, "r");
     output_file = (choice >> 3) & 1;
+    const int format = (choice >> 5) & 3;
+    listing_format_now = format == 1   ? listing_format::csv
+                         : format == 2 ? listing_format::gmt
+                                       : listing_format::classic;
     if (output_file && !(listing_open("/dev/null", nullptr).ok() && listing_start().ok()))
         std::abort();
     start_graphics((choice >> 4) & 1);

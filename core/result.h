@@ -1,9 +1,9 @@
-// How the program's code says that something failed. There are three ways,
+// How the program's code says that something failed. There are four ways,
 // and only these:
 //
-//  1. The run's fatal ends, [[noreturn]]: the usage text (app/main.cpp), the
+//  1. The run's fatal ends, [[noreturn]]: the usage text (app/run/main.cpp), the
 //     floating-point stop (core/fp_stop.h) and the end by a signal
-//     (app/signals.h). Below app/main.cpp a run ends only through
+//     (app/run/signals.h). Below app/run/main.cpp a run ends only through
 //     end_run (core/run_end.h), which a library caller replaces with a throw.
 //  2. A result, below: ok, or an exit status and a message for people. It is
 //     returned by everything else that can fail and is seen across layers:
@@ -15,12 +15,14 @@
 //  3. The graphics codes of gfx/graphics.h (grOk, grInvalidDriver ...), the
 //     old-style interface that initgraph and graphresult keep; nothing else
 //     uses them.
+//  4. libpng's longjmp out of a failed write, which never leaves
+//     gfx/devices/png_device.cpp: a result is made of it there.
 //
-// Inside the parallel reading, a thread converting ahead of the run that meets
-// a floating-point event, fills its listing buffer or cannot get memory
-// throws (fp_ahead_event, listing_full, std::bad_alloc) to hand its block
-// back to the reading one by one. That is not a failure, and it never leaves
-// app/pipeline.cpp.
+// A thread converting ahead of the run (the parallel reading, the Python
+// module's threads) that meets a floating-point event, fills its listing
+// buffer or cannot get memory throws (fp_ahead_event, listing_full,
+// std::bad_alloc) to hand its work back to the conversion one by one. That
+// is not a failure, and it never leaves the function that started the thread.
 #pragma once
 
 #include <string>

@@ -135,10 +135,10 @@ void closegraph();
 // default, means the local clock.
 extern int64_t stamp_epoch;
 
-// The device, screen and palette given by the program (its command line, say)
-// in place of HZPLOT_DEVICE, HZPLOT_SCREEN and HZPLOT_PALETTE: a value set here
-// wins over its variable; null hands the choice back to the variable. Call
-// before detectgraph.
+// The device, screen and palette the program puts in place, from its options
+// or its variables (it decides which wins); a caller that sets none, a test
+// say, gets HZPLOT_DEVICE, HZPLOT_SCREEN and HZPLOT_PALETTE. null hands the
+// choice back to the variable. Call before detectgraph.
 enum class graph_setting { device, screen, palette };
 void graph_set_setting(graph_setting which, const char* value);
 

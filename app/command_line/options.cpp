@@ -114,20 +114,20 @@ constexpr setting_option settings[] = {
      parse_graph<graph_setting::palette>, apply_graph<graph_setting::palette>},
     {"threads", "HZPLOT_THREADS", "N", "one per processor",
      "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
-     apply_threads},
+     apply_threads, true},
     {"migration", "HZPLOT_MIGRATION", "segments|picks", "segments",
      "how -m migrates: segments (each segment with its own dip, the classic way) or picks "
      "(each pick once, with its horizon's dip fitted around it)",
-     parse_migration, apply_migration},
+     parse_migration, apply_migration, true},
     {"dip-window", "HZPLOT_DIP_WINDOW", "auto|LENGTH", "auto",
      "with --migration=picks, the length along the horizon, in the file's distance unit, over "
      "which each pick's dip is fitted; auto: chosen from each horizon's own picks",
-     parse_dip_window, apply_dip_window},
+     parse_dip_window, apply_dip_window, true},
     {"listing-format", "HZPLOT_LISTING_FORMAT", "classic|csv|gmt", "classic",
      "the listing's format: classic (the program's own lines), csv (a header line, then a row "
      "a point naming its horizon and representation, numbers in full) or gmt (GMT's "
      "multisegment text, a \"> -Z\" header a line)",
-     parse_listing_format, apply_listing_format},
+     parse_listing_format, apply_listing_format, true},
     {"figure", "HZPLOT_FIGURE", "NAME", "screen",
      "the figure: screen (the screen's picture) or report (for print, with axes, legend and "
      "caption), to STEM.pdf for auto, otherwise to what --device names, as the screen's",
@@ -285,4 +285,18 @@ const given_setting* last_given(const command_line& line, const char* name) {
 const char* given_value(const command_line& line, const char* name) {
     const given_setting* given = last_given(line, name);
     return given != nullptr ? given->value.c_str() : nullptr;
+}
+
+setting_in_force in_force(const command_line& line, const setting_option& option) {
+    if (const given_setting* given = last_given(line, option.name))
+        return {given->value.c_str(), given->written.c_str(), false};
+    const char* text = std::getenv(option.variable);
+    if (text == nullptr || *text == '\0') return {};
+    return {text, option.variable, true};
+}
+
+const setting_option& setting_named(const char* name) {
+    for (const setting_option& option : settings)
+        if (std::strcmp(option.name, name) == 0) return option;
+    std::abort();  // a name of the table's own, never one typed
 }

@@ -24,6 +24,10 @@ struct setting_option {
     result (*parse)(const char* value);
     // Puts a parsed value where the program uses it.
     void (*apply)(const char* value);
+    // The variable's value is checked with parse as the settings are put in
+    // place; otherwise where the setting is used (the graphics layer, the
+    // report figure), as the run comes to it.
+    bool variable_checked_first = false;
 };
 
 extern const std::span<const setting_option> setting_options;
@@ -57,6 +61,19 @@ const given_setting* last_given(const command_line& line, const char* name);
 
 // The value given for the setting, the last one given; nullptr when not given.
 const char* given_value(const command_line& line, const char* name);
+
+// The value in force for a setting: the option's, last given, or else its
+// variable's where that is set and not empty. Where the option wins over the
+// variable is decided here alone.
+struct setting_in_force {
+    const char* value = nullptr;  // nullptr: neither gives one
+    const char* written = "";     // the option as written, or the variable's name
+    bool from_variable = false;
+};
+setting_in_force in_force(const command_line& line, const setting_option& option);
+
+// The row of the setting named name ("device").
+const setting_option& setting_named(const char* name);
 
 // A whole number from 1 to most, in digits alone, into *value; false, *value
 // unchanged, for anything else.

@@ -45,7 +45,6 @@ constexpr setting_row setting_rows[] = {
     {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
     {"HZPLOT_SHIFTS", parse_report_shifts},
 };
-constexpr const char* figure_variable = "HZPLOT_FIGURE";
 
 // The values given by figure_set_setting, by figure_setting.
 std::optional<std::string> given_settings[1 + std::size(setting_rows)];
@@ -63,16 +62,11 @@ constexpr file_device file_devices[] = {
     {"png", report_format::png},
 };
 
-// Unset or empty, nullptr.
-const char* setting(const char* name) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? text : nullptr;
-}
-
-// The value given for the setting, or else its variable's.
-const char* setting_in_force(figure_setting which, const char* variable) {
+// The value set for the setting, from its option or its variable; nullptr
+// for none.
+const char* setting_in_force(figure_setting which) {
     const auto& given = given_settings[static_cast<size_t>(which)];
-    return given ? given->c_str() : setting(variable);
+    return given ? given->c_str() : nullptr;
 }
 
 // Where the device in force sends the report figure. A device the graphics
@@ -122,14 +116,14 @@ void figure_set_setting(figure_setting which, const char* value) {
 }
 
 result read_figure_settings(const char* horizon_file, const char* device_name) {
-    const char* figure = setting_in_force(figure_setting::figure, figure_variable);
+    const char* figure = setting_in_force(figure_setting::figure);
     if (figure == nullptr || std::strcmp(figure, "screen") == 0) return success();
     if (std::strcmp(figure, "report") != 0)
         return failure("HZPLOT_FIGURE=\"" + escaped(figure) + "\": give screen or report");
     report_settings settings;
     for (size_t i = 0; i < std::size(setting_rows); ++i) {
         const setting_row& row = setting_rows[i];
-        const char* text = setting_in_force(static_cast<figure_setting>(i + 1), row.name);
+        const char* text = setting_in_force(static_cast<figure_setting>(i + 1));
         if (text == nullptr) continue;
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
             // The parser's message begins NAME="TEXT"; the text is shown escaped.

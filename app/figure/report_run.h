@@ -17,8 +17,9 @@ enum class figure_setting { figure, size, units, dpi, line_width, shifts };
 // follow "is not allowed: ".
 result figure_setting_rule(figure_setting which, const char* value);
 
-// A value, already checked, that wins over the setting's variable. Call
-// before read_figure_settings.
+// The value in force for a setting of the figure, from its option (already
+// checked) or its variable (checked by read_figure_settings). Call before
+// read_figure_settings.
 void figure_set_setting(figure_setting which, const char* value);
 
 // Reads the figure chosen and, for the report figure, its settings (a value

@@ -114,36 +114,27 @@ static result read_count_setting(const char* name, long most, long* value) {
                    "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
-// The threads that read the records, and the size of the blocks they take;
-// HZPLOT_THREADS is not looked at when the command line gives the threads.
-static result read_pipeline_settings(const command_line& line) {
-    long threads = std::max(1u, std::thread::hardware_concurrency());
-    long block_size = static_cast<long>(pipeline_settings.block_size);
-    result r = given_value(line, "threads") != nullptr
-                   ? success()
-                   : read_count_setting("HZPLOT_THREADS", 1024, &threads);
-    if (r.ok()) r = read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size);
-    if (!r.ok()) return r;
-    pipeline_settings.threads = static_cast<int>(threads);
-    pipeline_settings.block_size = static_cast<size_t>(block_size);
-    return success();
-}
-
-// The conversion's settings from their variables, where the command line
-// does not give them; an option given is applied with the others.
-static result read_conversion_settings(const command_line& line) {
+// Every setting in force put in place, each once: its option's value, or
+// else its variable's, which is checked here where its row says so.
+static result apply_settings(const command_line& line) {
+    pipeline_settings.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const setting_option& option : setting_options) {
-        if (std::strcmp(option.name, "migration") != 0 &&
-            std::strcmp(option.name, "dip-window") != 0 &&
-            std::strcmp(option.name, "listing-format") != 0)
-            continue;
-        const char* text = std::getenv(option.variable);
-        if (given_value(line, option.name) != nullptr || text == nullptr || *text == '\0') continue;
-        if (result r = option.parse(text); !r.ok())
-            return failure(std::string(option.variable) + "=\"" + escaped(text) +
-                           "\" is not allowed: " + r.message);
-        option.apply(text);
+        const setting_in_force setting = in_force(line, option);
+        if (setting.from_variable && option.variable_checked_first) {
+            if (result r = option.parse(setting.value); !r.ok())
+                return failure(std::string(option.variable) + "=\"" + escaped(setting.value) +
+                               "\" is not allowed: " + r.message);
+        }
+        if (setting.value != nullptr) option.apply(setting.value);
+        // The blocks' size, a variable for tests alone, is checked after the threads.
+        if (std::strcmp(option.name, "threads") == 0) {
+            long block_size = static_cast<long>(pipeline_settings.block_size);
+            if (result r = read_count_setting("HZPLOT_BLOCK_SIZE", 1L << 30, &block_size); !r.ok())
+                return r;
+            pipeline_settings.block_size = static_cast<size_t>(block_size);
+        }
     }
+    if (line.names) horizon_names_given(*line.names);
     return success();
 }
 
@@ -385,23 +376,20 @@ static int plot_horizons(const char* horizon_file, bool wait) {
 
 // Whether the device setting in force writes the image to standard output.
 static bool image_to_standard_output(const command_line& line) {
-    const char* device = given_value(line, "device");
-    if (device == nullptr) device = std::getenv("HZPLOT_DEVICE");
+    const char* device = in_force(line, setting_named("device")).value;
     if (device == nullptr) return false;
     const size_t length = std::strlen(device);
     return length > 2 && std::strcmp(device + length - 2, ":-") == 0 &&
            graph_setting_valid(graph_setting::device, device);
 }
 
-// The options' checks that need all of them, and their settings put in place.
-static result apply_options(const command_line& line, bool output_closed) {
+// The checks that need all the settings: standard output taken once.
+static result check_standard_output(const command_line& line, bool output_closed) {
     const bool listing_to_standard_output = line.listing && *line.listing == "-";
     if (listing_to_standard_output && image_to_standard_output(line))
         return both_on_standard_output("--listing=-");
     if (output_closed && (listing_to_standard_output || image_to_standard_output(line)))
         return standard_output_closed();
-    for (const given_setting& given : line.settings) given.option->apply(given.value.c_str());
-    if (line.names) horizon_names_given(*line.names);
     return success();
 }
 
@@ -441,9 +429,8 @@ int hzplot_main(int argc, char** argv) {
     char** args = line.rest.data();
     if (count < 3 || count > 4) usage_end();
 
-    result r = read_pipeline_settings(line);
-    if (r.ok()) r = read_conversion_settings(line);
-    if (r.ok()) r = apply_options(line, output_closed);
+    result r = apply_settings(line);
+    if (r.ok()) r = check_standard_output(line, output_closed);
     if (r.ok()) {
         const given_setting* device = last_given(line, "device");
         r = read_figure_settings(args[1],

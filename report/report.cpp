@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include "gfx/device.h"
@@ -107,7 +108,8 @@ result report_begin(const report_settings& settings, const report_extents& exten
     f->settings = settings;
     f->content = content;
     canvas* measure = canvas_for_measuring();
-    result r = lay_out(settings, extents, content, measure, f->layout);
+    f->extents = extents;
+    result r = lay_out(settings, extents, content, {}, measure, f->layout);
     const std::string status = canvas_close(measure);
     if (r.ok() && !status.empty())
         r = failure("cannot measure the report figure's text: " + status);
@@ -133,7 +135,7 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
                                                 : f->content.migrated)) {
         return;
     }
-    path_store& paths = f->paths[index];
+    path_store& paths = paths_of(*f, which, std::max(f->horizons - 1, 0) % horizon_colours);
     data_end& last = f->ends[index];
     const bool meets = last.set && x1 == last.x && v1 == last.v;
     last = {x2, v2, true};
@@ -156,6 +158,18 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     }
     paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);
     if (t1 < 1) paths.end();
+}
+
+void report_horizon() {
+    figure* const f = current.get();
+    if (f == nullptr) return;
+    for (path_store& p : f->paths) p.end();
+    for (data_end& e : f->ends) e.set = false;
+    if (f->horizons < std::numeric_limits<int>::max()) ++f->horizons;
+}
+
+void report_names(std::vector<std::string> names) {
+    if (current != nullptr) current->names = std::move(names);
 }
 
 void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, double z_migrated) {
@@ -220,14 +234,27 @@ result report_finish(report_format format, const std::string& path) {
         const double m = clip_margin(*f);
         const panel& p = f->layout.depth;
         held_flags held;
-        leave_out_covered(f->paths[static_cast<int>(representation::migrated)],
-                          {.left = p.x - m,
-                           .top = p.y - m,
-                           .width = p.width + 2 * m,
-                           .height = p.height + 2 * m,
-                           .line_width = f->settings.line_width,
-                           .tolerance = path_tolerance,
-                           .cell = coverage_cell});
+        for (int store = 0; store < horizon_colours; ++store) {
+            leave_out_covered(paths_of(*f, representation::migrated, store),
+                              {.left = p.x - m,
+                               .top = p.y - m,
+                               .width = p.width + 2 * m,
+                               .height = p.height + 2 * m,
+                               .line_width = f->settings.line_width,
+                               .tolerance = path_tolerance,
+                               .cell = coverage_cell});
+        }
+    }
+    page_layout final_layout;
+    {
+        held_flags held;
+        canvas* measure = canvas_for_measuring();
+        result r = lay_out(f->settings, f->extents, f->content, {f->horizons, &f->names}, measure,
+                           final_layout);
+        const std::string status = canvas_close(measure);
+        if (r.ok() && !status.empty())
+            r = failure("cannot measure the report figure's text: " + status);
+        if (!r.ok()) return r;
     }
     std::string file;
     {
@@ -242,7 +269,7 @@ result report_finish(report_format format, const std::string& path) {
         }
         canvas* c = canvas_for_page(format, f->layout.width, f->layout.height, f->settings.dpi,
                                     f->stamp, &file);
-        draw_figure(*f, c);
+        draw_figure(*f, final_layout, c);
         const std::string status = canvas_close(c);
         if (!status.empty()) return failure(cannot_write + status);
     }

@@ -15,11 +15,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/representation.h"
 #include "core/result.h"
 
 enum class report_format { pdf, svg, eps, png };
+
+// What tells the lines apart by colour; the line style tells the
+// representations apart in either case.
+enum class report_colour_by {
+    automatic,  // horizon where there is more than one horizon and one representation per panel
+    representation,  // a colour per representation
+    horizon,         // a colour per horizon, the same in every panel
+};
 
 enum class report_palette {
     paper,   // a colour-blind-safe colour per representation on white
@@ -36,6 +45,7 @@ struct report_settings {
     double line_width = 0.75;           // of the horizons, in pt
     bool shifts = false;                // connectors from unmigrated to migrated segments
     report_palette palette = report_palette::paper;
+    report_colour_by colour_by = report_colour_by::automatic;
     bool leave_out_covered = true;  // paths wholly under ink of their colour are not drawn
 };
 
@@ -47,6 +57,7 @@ result parse_report_dpi(const char* name, const char* text, report_settings& int
 result parse_report_line_width(const char* name, const char* text, report_settings& into);
 result parse_report_shifts(const char* name, const char* text, report_settings& into);
 result parse_report_palette(const char* name, const char* text, report_settings& into);
+result parse_report_colour_by(const char* name, const char* text, report_settings& into);
 
 // The extents of the data, from the file's extents line.
 struct report_extents {
@@ -78,6 +89,15 @@ result report_begin(const report_settings& settings, const report_extents& exten
 // that starts exactly where the last of its representation ended carries on
 // its path.
 void report_segment(representation which, double x1, double v1, double x2, double v2);
+
+// A start record: the segments that follow belong to the next horizon.
+// Horizons are counted from 1; segments before the first start belong to
+// horizon 1.
+void report_horizon();
+
+// The horizons' names for the legend, by number from 1; a horizon without
+// one (or with an empty one) is "horizon N".
+void report_names(std::vector<std::string> names);
 
 // A connector from the middle of an unmigrated segment to the middle of its
 // migrated segment; drawn, thinned, only when shifts are on and both depths

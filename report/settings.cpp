@@ -121,3 +121,16 @@ result parse_report_palette(const char* name, const char* text, report_settings&
     }
     return success();
 }
+
+result parse_report_colour_by(const char* name, const char* text, report_settings& into) {
+    if (std::strcmp(text, "auto") == 0) {
+        into.colour_by = report_colour_by::automatic;
+    } else if (std::strcmp(text, "representation") == 0) {
+        into.colour_by = report_colour_by::representation;
+    } else if (std::strcmp(text, "horizon") == 0) {
+        into.colour_by = report_colour_by::horizon;
+    } else {
+        return bad_value(name, text, "give auto, representation or horizon");
+    }
+    return success();
+}

@@ -47,6 +47,7 @@ TEST(completion, options_and_their_values) {
         {"--fi", {"--figure="}},
         {"--figure=", {"screen", "report"}},
         {"--shifts o", {"on", "off"}},
+        {"--colour-by=", {"auto", "representation", "horizon"}},
         {"--units=k", {"km,s", "kft,s"}},
         {"--palette=", {"screen", "paper"}},
         {"--palette p", {"paper"}},

@@ -362,6 +362,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     "hzplot: --shifts=\"\" is not allowed: give on or off\n"},
+        option_case{"bad colours",
+                    {"h.hor", "-m", "--colour-by=horizons"},
+                    {},
+                    1,
+                    "hzplot: --colour-by=\"horizons\" is not allowed: give auto, representation "
+                    "or horizon\n"},
         option_case{"the report figure refuses the window, naming the option as written",
                     {"h.hor", "-m", "-o", "--figure=report", "--dev", "window"},
                     {{"HZPLOT_DEVICE", "pdf"}},

@@ -123,6 +123,10 @@ constexpr setting_option settings[] = {
     {"shifts", "HZPLOT_SHIFTS", "on|off", "off",
      "on: with -u and -m, the report figure joins each unmigrated segment to its migrated one",
      parse_figure<figure_setting::shifts>, apply_figure<figure_setting::shifts>},
+    {"colour-by", "HZPLOT_COLOUR_BY", "auto|representation|horizon", "auto",
+     "what the report figure's colours tell apart, the line styles telling the representations "
+     "apart; auto: horizon where there are several and one representation per panel",
+     parse_figure<figure_setting::colour_by>, apply_figure<figure_setting::colour_by>},
 };
 
 // The options that are no settings.

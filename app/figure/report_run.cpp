@@ -39,7 +39,7 @@ struct setting_row {
 constexpr setting_row setting_rows[] = {
     {"HZPLOT_SIZE", parse_report_size},     {"HZPLOT_UNITS", parse_report_units},
     {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
-    {"HZPLOT_SHIFTS", parse_report_shifts},
+    {"HZPLOT_SHIFTS", parse_report_shifts}, {"HZPLOT_COLOUR_BY", parse_report_colour_by},
 };
 constexpr const char* figure_variable = "HZPLOT_FIGURE";
 
@@ -158,6 +158,14 @@ void figure_extents(double top_left, double z_max, double x_max, double t_max) {
     if (!run.takes) return;
     run.begun = report_begin(run.settings, {top_left, x_max, z_max, t_max},
                              {.time = tim != 0, .unmigrated = unmig != 0, .migrated = mig != 0});
+}
+
+void figure_horizon() {
+    if (run.takes) report_horizon();
+}
+
+void figure_names(std::vector<std::string> names) {
+    if (run.takes) report_names(std::move(names));
 }
 
 // The conversion hands over a segment's migrated depth before its unmigrated

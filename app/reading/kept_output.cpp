@@ -20,7 +20,10 @@ void keep_segment(void* context, representation which, double xs, double vs, dou
 }
 
 void keep_separator(void* context) {
-    if (output_file) listing_separator(static_cast<kept_output*>(context)->text);
+    kept_output& o = *static_cast<kept_output*>(context);
+    if (output_file) listing_separator(o.text);
+    if (o.figure) [[unlikely]]
+        o.figure_segments.push_back({representation::time, 0, 0, 0, 0, true});
 }
 
 void keep_nothing(void*) {}
@@ -64,5 +67,10 @@ void pass_on_kept(const kept_output& o) {
         for (const kept_range_error& e : o.range_errors) fp_say_range_error(e.function_name);
     classic_counts.migrated += o.tally.migrated;
     classic_counts.clamped += o.tally.clamped;
-    for (const kept_segment& k : o.figure_segments) figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
+    for (const kept_segment& k : o.figure_segments) {
+        if (k.starts_horizon)
+            figure_horizon();
+        else
+            figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
+    }
 }

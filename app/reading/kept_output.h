@@ -22,6 +22,7 @@ struct kept_range_error {
 struct kept_segment {
     representation which;
     double x1, v1, x2, v2;
+    bool starts_horizon = false;  // no segment: a start record
 };
 
 struct kept_output {

@@ -28,6 +28,11 @@ void separate(void*) {
     if (output_file) listing_separator();
 }
 
+void separate_for_figure(void* context) {
+    figure_horizon();
+    separate(context);
+}
+
 void end(void*) {
     if (output_file) listing_end();
 }
@@ -37,6 +42,6 @@ void say_range_error(void*, const char* function_name) { fp_range_error(function
 }  // namespace
 
 segment_sink run_sink(bool with_figure) {
-    return {nullptr, with_figure ? list_plot_and_figure : list_and_plot, separate, end,
-            say_range_error};
+    return {nullptr, with_figure ? list_plot_and_figure : list_and_plot,
+            with_figure ? separate_for_figure : separate, end, say_range_error};
 }

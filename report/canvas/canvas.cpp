@@ -196,6 +196,11 @@ void canvas_line_style(canvas* c, bool round) {
     cairo_calls::cairo_set_line_cap(c->cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
 }
 
+void canvas_dash(canvas* c, double on, double off) {
+    const double dashes[2] = {on, off};
+    cairo_calls::cairo_set_dash(c->cr, dashes, on > 0 ? 2 : 0, 0);
+}
+
 void canvas_move_to(canvas* c, double x, double y) { cairo_calls::cairo_move_to(c->cr, x, y); }
 
 void canvas_line_to(canvas* c, double x, double y) { cairo_calls::cairo_line_to(c->cr, x, y); }

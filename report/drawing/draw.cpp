@@ -4,19 +4,37 @@
 
 namespace {
 
-void draw_paths(canvas* c, const path_store& paths, uint32_t colour, double width) {
+// Takes a point placed in one panel to its place in another.
+struct panel_map {
+    double sx = 1, ox = 0, sy = 1, oy = 0;
+    page_point operator()(page_point p) const { return {ox + p.x * sx, oy + p.y * sy}; }
+};
+
+panel_map map_between(const panel& from, const panel& to) {
+    panel_map m;
+    if (from.width > 0 && from.height > 0) {
+        m.sx = to.width / from.width;
+        m.sy = to.height / from.height;
+    }
+    m.ox = to.x - from.x * m.sx;
+    m.oy = to.y - from.y * m.sy;
+    return m;
+}
+
+void draw_paths(canvas* c, const path_store& paths, const panel_map& m) {
     const std::vector<page_point>& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     if (starts.empty()) return;
-    canvas_colour(c, colour);
-    canvas_line_width(c, width);
-    canvas_line_style(c, true);
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
-        canvas_move_to(c, v[starts[i]].x, v[starts[i]].y);
+        const page_point first = m(v[starts[i]]);
+        canvas_move_to(c, first.x, first.y);
         // A path of one point is drawn as a dot by the round caps.
-        if (end - starts[i] == 1) canvas_line_to(c, v[starts[i]].x, v[starts[i]].y);
-        for (size_t k = starts[i] + 1; k < end; ++k) canvas_line_to(c, v[k].x, v[k].y);
+        if (end - starts[i] == 1) canvas_line_to(c, first.x, first.y);
+        for (size_t k = starts[i] + 1; k < end; ++k) {
+            const page_point p = m(v[k]);
+            canvas_line_to(c, p.x, p.y);
+        }
         // Stroked in parts: cairo's stroker takes far longer over one path
         // of a million pieces than over a thousand paths of a thousand, and
         // opaque lines of one colour look the same either way.
@@ -76,31 +94,52 @@ void draw_distance_axis(canvas* c, const page_layout& l, const panel& p) {
     }
 }
 
-void draw_legend(canvas* c, const figure& f) {
-    const page_layout& l = f.layout;
-    legend_entry entries[4];
-    const int n = legend_entries(f.settings, f.content, l, entries);
-    const double mid =
-        l.legend_baseline - 0.3 * label_size;  // about the height of a lower-case x's middle
-    double x = l.legend_x;
-    for (int i = 0; i < n; ++i) {
-        canvas_colour(c, entries[i].colour);
-        canvas_line_width(c, entries[i].width);
-        canvas_line_style(c, true);
-        canvas_move_to(c, x + entries[i].width / 2, mid);
-        canvas_line_to(c, x + legend_sample - entries[i].width / 2, mid);
-        canvas_stroke(c);
-        x += legend_sample + legend_sample_gap;
+// Solid, or dashed in proportion to the line's width.
+void line_style(canvas* c, bool dashed, double width) {
+    const double scale = std::fmax(width / 0.75, 1);
+    canvas_dash(c, dashed ? dash_on * scale : 0, dash_off * scale);
+}
+
+void draw_legend(canvas* c, const page_layout& l) {
+    for (const legend_entry& e : l.legend) {
+        // about the height of a lower-case x's middle
+        const double mid = e.baseline - 0.3 * label_size;
+        if (e.width > 0) {
+            canvas_colour(c, e.colour);
+            canvas_line_width(c, e.width);
+            canvas_line_style(c, true);
+            line_style(c, e.dashed, e.width);
+            canvas_move_to(c, e.x + e.width / 2, mid);
+            canvas_line_to(c, e.x + legend_sample - e.width / 2, mid);
+            canvas_stroke(c);
+            line_style(c, false, e.width);
+        }
         canvas_colour(c, l.ink);
-        canvas_text(c, x, l.legend_baseline, entries[i].label, label_size, false);
-        x += canvas_measure(c, entries[i].label, label_size).width + legend_space;
+        canvas_text(c, e.x + legend_sample + legend_sample_gap, e.baseline, e.label, label_size,
+                    false);
     }
+}
+
+// The horizons of a representation, each store in its colour.
+void draw_representation(canvas* c, const figure& f, const page_layout& l, representation which,
+                         uint32_t colour, const panel_map& m) {
+    const bool by_horizon = colours_by_horizon(f.settings, f.content, f.horizons);
+    const double w = f.settings.line_width;
+    canvas_line_width(c, w);
+    canvas_line_style(c, true);
+    line_style(c, which == representation::migrated, w);
+    for (int store = 0; store < horizon_colours; ++store) {
+        const path_store& paths = paths_of(f, which, store);
+        if (paths.starts().empty()) continue;
+        canvas_colour(c, by_horizon ? l.horizon[store] : colour);
+        draw_paths(c, paths, m);
+    }
+    line_style(c, false, w);
 }
 
 // The caption under everything: beside the panels if it fits, else from the
 // page's margin, in smaller type if it must be.
-void draw_caption(canvas* c, const figure& f) {
-    const page_layout& l = f.layout;
+void draw_caption(canvas* c, const figure& f, const page_layout& l) {
     if (f.caption.empty()) return;
     double size = caption_size;
     double width = canvas_measure(c, f.caption, size).width;
@@ -115,31 +154,32 @@ void draw_caption(canvas* c, const figure& f) {
 
 }  // namespace
 
-void draw_figure(const figure& f, canvas* c) {
-    const page_layout& l = f.layout;
+void draw_figure(const figure& f, const page_layout& l, canvas* c) {
     canvas_colour(c, l.paper);
     canvas_paint(c);
 
-    const double w = f.settings.line_width;
     if (l.time.shown) {
+        const panel_map m = map_between(f.layout.time, l.time);
         canvas_clip(c, l.time.x, l.time.y, l.time.width, l.time.height);
-        draw_paths(c, f.paths[0], l.time_colour, w);
+        draw_representation(c, f, l, representation::time, l.time_colour, m);
         canvas_unclip(c);
     }
     if (l.depth.shown) {
+        const panel_map m = map_between(f.layout.depth, l.depth);
         canvas_clip(c, l.depth.x, l.depth.y, l.depth.width, l.depth.height);
         if (!f.shifts.empty()) {
             canvas_colour(c, l.shift_colour);
             canvas_line_width(c, shift_width);
             canvas_line_style(c, true);
             for (const connector& s : f.shifts) {
-                canvas_move_to(c, s.from.x, s.from.y);
-                canvas_line_to(c, s.to.x, s.to.y);
+                const page_point from = m(s.from), to = m(s.to);
+                canvas_move_to(c, from.x, from.y);
+                canvas_line_to(c, to.x, to.y);
             }
             canvas_stroke(c);
         }
-        draw_paths(c, f.paths[1], l.unmigrated_colour, w);
-        draw_paths(c, f.paths[2], l.migrated_colour, w);
+        draw_representation(c, f, l, representation::unmigrated, l.unmigrated_colour, m);
+        draw_representation(c, f, l, representation::migrated, l.migrated_colour, m);
         canvas_unclip(c);
     }
 
@@ -162,7 +202,7 @@ void draw_figure(const figure& f, canvas* c) {
     if (!l.exaggeration.text.empty()) {
         canvas_text(c, l.exaggeration.x, l.exaggeration.y, l.exaggeration.text, label_size, false);
     }
-    draw_legend(c, f);
+    draw_legend(c, l);
     canvas_colour(c, l.ink);
-    draw_caption(c, f);
+    draw_caption(c, f, l);
 }

@@ -1,7 +1,9 @@
 #include "report/layout/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -48,17 +50,45 @@ bool finite(double v) { return std::isfinite(v); }
 
 }  // namespace
 
-int legend_entries(const report_settings& settings, const report_content& content,
-                   const page_layout& layout, legend_entry (&entries)[4]) {
-    int n = 0;
+bool colours_by_horizon(const report_settings& settings, const report_content& content,
+                        int horizons) {
+    if (settings.colour_by != report_colour_by::automatic)
+        return settings.colour_by == report_colour_by::horizon;
+    return horizons > 1 && horizons <= horizon_colours && !(content.unmigrated && content.migrated);
+}
+
+std::vector<legend_entry> legend_entries(const report_settings& settings,
+                                         const report_content& content, const page_layout& layout,
+                                         const legend_horizons& horizons) {
+    std::vector<legend_entry> entries;
     const double w = settings.line_width;
-    if (content.time) entries[n++] = {"as picked", layout.time_colour, w};
-    if (content.unmigrated) entries[n++] = {"vertical rays", layout.unmigrated_colour, w};
-    if (content.migrated) entries[n++] = {"migrated", layout.migrated_colour, w};
-    if (settings.shifts && content.unmigrated && content.migrated) {
-        entries[n++] = {"migration shift", layout.shift_colour, shift_width};
+    const bool by_horizon = colours_by_horizon(settings, content, horizons.count);
+    if (by_horizon) {
+        const int shown = std::min(horizons.count, horizon_colours);
+        for (int i = 0; i < shown; ++i) {
+            const std::vector<std::string>* names = horizons.names;
+            const bool named = names != nullptr && static_cast<size_t>(i) < names->size() &&
+                               !(*names)[static_cast<size_t>(i)].empty();
+            entries.push_back(
+                {named ? (*names)[static_cast<size_t>(i)] : "horizon " + std::to_string(i + 1),
+                 layout.horizon[i], w});
+        }
+        if (horizons.count > horizon_colours) {
+            entries.push_back({"colours repeat from horizon " + std::to_string(horizon_colours + 1),
+                               layout.paper, 0});
+        }
     }
-    return n;
+    // With a colour per horizon, time is told apart by its panel's title.
+    const uint32_t ink = layout.ink;
+    if (content.time && !by_horizon) entries.push_back({"as picked", layout.time_colour, w});
+    if (content.unmigrated)
+        entries.push_back({"vertical rays", by_horizon ? ink : layout.unmigrated_colour, w});
+    if (content.migrated)
+        entries.push_back({"migrated", by_horizon ? ink : layout.migrated_colour, w, true});
+    if (settings.shifts && content.unmigrated && content.migrated) {
+        entries.push_back({"migration shift", layout.shift_colour, shift_width});
+    }
+    return entries;
 }
 
 namespace {
@@ -86,13 +116,23 @@ result check_extents(const report_extents& e, const report_content& content, boo
 void choose_colours(report_palette palette, page_layout& l) {
     if (palette == report_palette::paper) {
         l.paper = 0xFFFFFF, l.ink = 0x000000;
-        // Okabe and Ito's bluish green, blue and vermillion.
-        l.time_colour = 0x009E73, l.unmigrated_colour = 0x0072B2, l.migrated_colour = 0xD55E00;
+        // Okabe and Ito's blue and vermillion; time, alone in its panel, in
+        // black, which no grey of the others comes near.
+        l.time_colour = 0x000000, l.unmigrated_colour = 0x0072B2, l.migrated_colour = 0xD55E00;
         l.shift_colour = 0xB0B0B0;
+        // Okabe and Ito's set but its yellow, which vanishes on white, and
+        // its black, the line styles' own; in grey the first three are 87,
+        // 162 and 119 of 255.
+        constexpr uint32_t horizons[horizon_colours] = {0x0072B2, 0xE69F00, 0xD55E00,
+                                                        0x009E73, 0xCC79A7, 0x56B4E9};
+        std::copy(std::begin(horizons), std::end(horizons), l.horizon);
     } else {
         l.paper = 0x000000, l.ink = 0xFFFF55;
         l.time_colour = 0xFFFF55, l.unmigrated_colour = 0x55FFFF, l.migrated_colour = 0xFF5555;
         l.shift_colour = 0xAAAAAA;
+        constexpr uint32_t horizons[horizon_colours] = {0x55FFFF, 0xFF5555, 0xFFFF55,
+                                                        0x55FF55, 0xFF55FF, 0xFFFFFF};
+        std::copy(std::begin(horizons), std::end(horizons), l.horizon);
     }
 }
 
@@ -118,13 +158,13 @@ text_lines measure_lines(canvas* measure) {
 // that holds their labels and titles; false when the page is too small.
 bool lay_out_panels(const report_settings& s, const report_extents& e,
                     const report_content& content, canvas* measure, const text_lines& t,
-                    bool own_row, page_layout& l, double& left) {
+                    bool own_row, int legend_rows, page_layout& l, double& left) {
     const bool depth = content.unmigrated || content.migrated;
     const bool two = content.time && depth;
     const double between = major_tick + 1 + t.label_line + 2;
     const double below = major_tick + label_gap + t.label_line + title_gap + t.title_line +
                          row_gap + t.caption_line + page_pad;
-    double top = page_pad + t.label_line + row_gap;
+    double top = page_pad + std::max(legend_rows, 1) * (t.label_line + row_gap);
     double available = s.height - top - below - (two ? between : 0);
     // The depth panel's exaggeration stands at the right of the legend's row
     // when it is the top panel and there is room, else in a row of its own.
@@ -202,35 +242,52 @@ double lay_out_distance(const report_settings& s, canvas* measure, double label_
     return width < 3 * label_line ? 0 : width;
 }
 
-// The legend's width, from its entries' samples and labels.
-double legend_width_of(const report_settings& s, const report_content& content,
-                       const page_layout& l, canvas* measure) {
-    legend_entry entries[4];
-    const int n = legend_entries(s, content, l, entries);
-    double width = 0;
-    for (int i = 0; i < n; ++i) {
-        width += (i > 0 ? legend_space : 0) + legend_sample + legend_sample_gap +
-                 text_width(measure, entries[i].label, label_size);
+// The width of an entry, its sample and its label.
+double entry_width(canvas* measure, const legend_entry& e) {
+    return legend_sample + legend_sample_gap + text_width(measure, e.label, label_size);
+}
+
+// Places the legend's entries in rows from x to right, the first row's
+// baseline at baseline; the number of rows, 0 when an entry is wider than
+// the room, and the end of the last row.
+int flow_legend(canvas* measure, std::vector<legend_entry>& legend, double x, double right,
+                double baseline, double line, double& last_end) {
+    int rows = legend.empty() ? 0 : 1;
+    double at = x;
+    for (legend_entry& e : legend) {
+        const double w = entry_width(measure, e);
+        if (x + w > right) return 0;
+        if (at > x && at + w > right) {
+            at = x;
+            ++rows;
+        }
+        e.x = at;
+        e.baseline = baseline + (rows - 1) * line;
+        at += w + legend_space;
     }
-    return width;
+    last_end = at - legend_space;
+    return rows;
 }
 
 // The depth panel's exaggeration, beside the legend's row, in a row of its
 // own, or between the two panels; false when it does not fit beside the
 // legend (crowded).
 bool place_exaggeration(const report_content& content, canvas* measure, const text_lines& t,
-                        bool own_row, double legend_width, page_layout& l) {
+                        bool own_row, double legend_end, page_layout& l) {
     const double ve = (l.depth.height / l.depth.v_max) / (l.depth.width / (l.hi - l.lo));
     l.exaggeration.text = exaggeration_text(ve);
     const double w = text_width(measure, l.exaggeration.text, label_size);
     l.exaggeration.x = l.depth.x + l.depth.width - w;
     if (content.time) {
         l.exaggeration.y = l.depth.y - 2 - t.label.descent;
-    } else if (own_row) {
-        l.exaggeration.y = l.legend_baseline + t.label_line + row_gap;
     } else {
-        l.exaggeration.y = l.legend_baseline;
-        if (l.legend_x + legend_width + legend_space > l.exaggeration.x) return false;
+        const double last_row = l.legend.empty() ? l.legend_baseline : l.legend.back().baseline;
+        if (own_row) {
+            l.exaggeration.y = last_row + t.label_line + row_gap;
+        } else {
+            l.exaggeration.y = last_row;
+            if (!l.legend.empty() && legend_end + legend_space > l.exaggeration.x) return false;
+        }
     }
     return true;
 }
@@ -240,8 +297,8 @@ bool place_exaggeration(const report_content& content, canvas* measure, const te
 // there. Top to bottom: the legend's row, the panels, the distance labels and
 // title, the caption.
 result lay_out_with(const report_settings& s, const report_extents& e,
-                    const report_content& content, canvas* measure, bool own_row, bool& crowded,
-                    page_layout& out) {
+                    const report_content& content, const legend_horizons& horizons, canvas* measure,
+                    bool own_row, bool& crowded, page_layout& out) {
     const bool depth = content.unmigrated || content.migrated;
     if (result r = check_extents(e, content, depth); !r.ok()) return r;
     const result too_small = failure("cannot lay out the report figure on a page of " +
@@ -254,10 +311,16 @@ result lay_out_with(const report_settings& s, const report_extents& e,
     l.hi = e.x_max;
     choose_colours(s.palette, l);
     const text_lines t = measure_lines(measure);
-    const double legend_width = legend_width_of(s, content, l, measure);
+    l.legend = legend_entries(s, content, l, horizons);
+    l.legend_baseline = page_pad + t.label.ascent;
+    const double line = t.label_line + row_gap;
+    double legend_end = 0;
+    const int rows = flow_legend(measure, l.legend, page_pad, s.width - page_pad, l.legend_baseline,
+                                 line, legend_end);
+    if (rows == 0 && !l.legend.empty()) return too_small;
 
     double left = 0;
-    if (!lay_out_panels(s, e, content, measure, t, own_row, l, left)) return too_small;
+    if (!lay_out_panels(s, e, content, measure, t, own_row, rows, l, left)) return too_small;
     const double width = lay_out_distance(s, measure, t.label_line, l, left);
     if (width == 0) return too_small;
     for (panel* p : {&l.time, &l.depth}) {
@@ -275,10 +338,15 @@ result lay_out_with(const report_settings& s, const report_extents& e,
     l.caption_baseline = l.distance_title.y + t.title.descent + row_gap + t.caption.ascent;
     l.caption_left = left;
 
-    if (legend_width > s.width - 2 * page_pad) return too_small;
-    l.legend_x = legend_width <= width ? left : page_pad;
-    l.legend_baseline = page_pad + t.label.ascent;
-    if (depth && !place_exaggeration(content, measure, t, own_row, legend_width, l)) {
+    // The legend starts over the panels where it takes as many rows there.
+    std::vector<legend_entry> over_panels = l.legend;
+    double over_end = 0;
+    if (flow_legend(measure, over_panels, left, left + width, l.legend_baseline, line, over_end) ==
+        rows) {
+        l.legend.swap(over_panels);
+        legend_end = over_end;
+    }
+    if (depth && !place_exaggeration(content, measure, t, own_row, legend_end, l)) {
         crowded = true;
         return too_small;
     }
@@ -289,9 +357,11 @@ result lay_out_with(const report_settings& s, const report_extents& e,
 }  // namespace
 
 result lay_out(const report_settings& settings, const report_extents& extents,
-               const report_content& content, canvas* measure, page_layout& layout) {
+               const report_content& content, const legend_horizons& horizons, canvas* measure,
+               page_layout& layout) {
     bool crowded = false;
-    result r = lay_out_with(settings, extents, content, measure, false, crowded, layout);
-    if (crowded) r = lay_out_with(settings, extents, content, measure, true, crowded, layout);
+    result r = lay_out_with(settings, extents, content, horizons, measure, false, crowded, layout);
+    if (crowded)
+        r = lay_out_with(settings, extents, content, horizons, measure, true, crowded, layout);
     return r;
 }

@@ -2,7 +2,9 @@
 // the extents and the measured text before any line is drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "report/canvas/canvas.h"
@@ -39,34 +41,59 @@ struct text_place {
     double x = 0, y = 0;  // the baseline's left end
 };
 
+// An entry of the legend: a sample of the line and its label.
+struct legend_entry {
+    std::string label;
+    uint32_t colour = 0;
+    double width = 0;            // of the line shown
+    bool dashed = false;         // the migrated depth's style
+    double x = 0, baseline = 0;  // where the sample starts, set by lay_out
+};
+constexpr double legend_sample = 16;  // the length of an entry's line
+constexpr double legend_sample_gap = 3;
+constexpr double legend_space = 9;  // between entries
+
+// The dashes of migrated depth, in pt at a line width of 0.75, longer with
+// wider lines.
+constexpr double dash_on = 3, dash_off = 2;
+
+// The horizons' colours when they are told apart by colour, taken in turn;
+// the first three stay apart in grey.
+constexpr int horizon_colours = 6;
+
 struct page_layout {
     double width = 0, height = 0;
     double lo = 0, hi = 0;  // the distances at the frames' left and right edges
     axis_ticks distance_ticks;
     panel time, depth;
     text_place distance_title;
-    double legend_x = 0, legend_baseline = 0;
-    text_place exaggeration;  // "V.E. 2.1:1", empty without a depth panel
+    std::vector<legend_entry> legend;  // in rows from the top of the page
+    double legend_baseline = 0;        // of the first row
+    text_place exaggeration;           // "V.E. 2.1:1", empty without a depth panel
     double caption_baseline = 0;
     double caption_left = 0;  // where the caption starts when it fits beside the panel
     // The colours: background, frame and text, each representation, shifts.
     uint32_t paper = 0, ink = 0, time_colour = 0, unmigrated_colour = 0, migrated_colour = 0,
              shift_colour = 0;
+    uint32_t horizon[horizon_colours] = {};
 };
 
-// The legend's entries, in order, for what is drawn.
-struct legend_entry {
-    const char* label;
-    uint32_t colour;
-    double width;  // of the line shown
+// What the legend is made from besides the settings: the horizons seen and
+// their names.
+struct legend_horizons {
+    int count = 0;  // 0 before the data: the legend of the representations
+    const std::vector<std::string>* names = nullptr;
 };
-constexpr double legend_sample = 16;  // the length of an entry's line
-constexpr double legend_sample_gap = 3;
-constexpr double legend_space = 9;  // between entries
+
+// Whether the horizons have a colour each.
+bool colours_by_horizon(const report_settings& settings, const report_content& content,
+                        int horizons);
+
+// The legend's entries for what is drawn, not yet placed.
+std::vector<legend_entry> legend_entries(const report_settings& settings,
+                                         const report_content& content, const page_layout& layout,
+                                         const legend_horizons& horizons);
 
 result lay_out(const report_settings& settings, const report_extents& extents,
-               const report_content& content, canvas* measure, page_layout& layout);
-
-// The legend's entries for what is drawn.
-int legend_entries(const report_settings& settings, const report_content& content,
-                   const page_layout& layout, legend_entry (&entries)[4]);
+               const report_content& content, const legend_horizons& horizons, canvas* measure,
+               page_layout& layout);

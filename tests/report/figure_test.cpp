@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "report/layout/layout.h"
 #include "tests/gfx/rgb_image.h"
 #include "tests/report/synthetic.h"
 
@@ -103,15 +104,28 @@ std::vector<std::string> row_at(const page_words& page, double y) {
     return texts;
 }
 
-// The legend's row at the top of the page, without the exaggeration that
-// may stand at its right.
+// The legend's rows above the panels, without the exaggeration that may
+// stand at their right or under them.
 std::string legend_of(const page_words& page) {
-    double top = page.height;
-    for (const word& w : page.words) top = std::fmin(top, w.y0);
+    double frame_top = page.height;  // the middle of the first vertical axis's 0
+    for (const word& w : page.words) {
+        double v;
+        if (label_value(w.text, v) && v == 0) frame_top = std::fmin(frame_top, (w.y0 + w.y1) / 2);
+    }
+    std::vector<double> tops, rows;
+    for (const word& w : page.words) {
+        if (w.y1 < frame_top) tops.push_back(w.y0);
+    }
+    std::sort(tops.begin(), tops.end());
+    for (double y : tops) {
+        if (rows.empty() || y - rows.back() >= 1) rows.push_back(y);
+    }
     std::string legend;
-    for (const std::string& text : row_at(page, top)) {
-        if (text == "V.E.") break;
-        legend += (legend.empty() ? "" : " ") + text;
+    for (double y : rows) {
+        for (const std::string& text : row_at(page, y)) {
+            if (text == "V.E.") break;
+            legend += (legend.empty() ? "" : " ") + text;
+        }
     }
     return legend;
 }
@@ -229,6 +243,8 @@ struct layout_row {
     std::string distance;            // the labels
     std::vector<std::string> texts;  // must appear
     size_t vertical_axes;
+    std::vector<std::string> names = {};  // of the horizons
+    report_colour_by colour_by = report_colour_by::automatic;
 };
 // The caption of a figure in km and s, after the file name.
 const std::string caption_km = "v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC";
@@ -250,8 +266,8 @@ const layout_row layout_rows[] = {
      {false, true, false},
      true,
      synthetic_extents,
-     "vertical rays",
-     "V.E. 2.0:1",
+     "horizon 1 horizon 2 vertical rays",
+     "V.E. 1.8:1",
      "5 10 15 20",
      {"Depth", "Distance", "v = 2 + 0.5 \u00B7 z"},
      1},
@@ -261,7 +277,7 @@ const layout_row layout_rows[] = {
      {true, false, false},
      true,
      {0, 15, 5, 3},
-     "as picked",
+     "horizon 1 horizon 2",
      "",
      "0.0 2.5 5.0 7.5 10.0 12.5 15.0",
      {"Two-way time (ms)", "Distance (m)"},
@@ -283,7 +299,7 @@ const layout_row layout_rows[] = {
      {false, false, true},
      true,
      {-10, 22, 5, 3},
-     "migrated",
+     "horizon 1 horizon 2 migrated",
      "V.E. 3.4:1",
      "\u221210 \u22125 0 5 10 15 20",
      {},
@@ -294,11 +310,49 @@ const layout_row layout_rows[] = {
      {false, true, false},
      false,
      synthetic_extents,
-     "vertical rays",
-     "V.E. 17:1",
+     "horizon 1 horizon 2 vertical rays",
+     "V.E. 15:1",
      "5 10 15 20",
      {"folds.hor " + caption_km},
      1},
+    {"named horizons in two panels, one unnamed",
+     "16x10cm",
+     "km,s",
+     {true, false, true},
+     false,
+     synthetic_extents,
+     "Top Chalk horizon 2 migrated",
+     "V.E. 1.0:1",
+     "5 10 15 20",
+     {},
+     2,
+     {"Top Chalk", ""}},
+    {"both depths coloured by horizon on a single-column page",
+     "8x6cm",
+     "km,s",
+     {false, true, true},
+     false,
+     synthetic_extents,
+     "Base Tertiary Top Chalk vertical rays migrated",
+     "V.E. 2.0:1",
+     "5 10 15 20",
+     {},
+     1,
+     {"Base Tertiary", "Top Chalk"},
+     report_colour_by::horizon},
+    {"time by representation though two horizons",
+     "16x10cm",
+     "km,s",
+     {true, false, false},
+     false,
+     synthetic_extents,
+     "as picked",
+     "",
+     "5 10 15 20",
+     {},
+     1,
+     {"Base Tertiary", "Top Chalk"},
+     report_colour_by::representation},
 };
 
 }  // namespace
@@ -318,11 +372,12 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
             ASSERT_TRUE(parse_report_units("HZPLOT_UNITS", r.units, s).ok());
         }
         s.shifts = r.shifts;
+        s.colour_by = r.colour_by;
         const std::string pdf = figure_path(std::string(r.name) + ".pdf");
         const std::string svg = figure_path(std::string(r.name) + ".svg");
         for (const auto& [format, path] :
              {std::pair{report_format::pdf, pdf}, {report_format::svg, svg}}) {
-            const result made = make_folds_figure(s, r.content, format, path, r.extents);
+            const result made = make_folds_figure(s, r.content, format, path, r.extents, r.names);
             ASSERT_TRUE(made.ok()) << made.message;
         }
         const page_words page = words_of(pdf);
@@ -413,6 +468,93 @@ TEST(report_figure, same_inputs_give_the_same_bytes) {
         }
         if (format == report_format::eps) {
             EXPECT_NE(bytes.find("%%CreationDate: Tue Nov 14 22:13:20 2023"), std::string::npos);
+        }
+    }
+}
+
+// Printed in grey, the lines of every legend can be told apart: each pair
+// differs in its grey by a fifth of the scale or in how much of its length
+// is inked (solid against dashed). Rendered by poppler in greyscale.
+TEST(report_figure, legend_lines_differ_in_grey) {
+    struct row {
+        const char* name;
+        report_content content;
+        bool shifts;
+        report_colour_by colour_by;
+        size_t entries;
+    };
+    const row rows[] = {
+        {"the representations, with shifts",
+         {true, true, true},
+         true,
+         report_colour_by::representation,
+         4},
+        {"horizons, both depths", {false, true, true}, false, report_colour_by::horizon, 4},
+        {"horizons, time and migrated depth",
+         {true, false, true},
+         false,
+         report_colour_by::automatic,
+         3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        report_settings s = km_and_s();
+        s.shifts = r.shifts;
+        s.colour_by = r.colour_by;
+        const std::string pdf = figure_path("grey.pdf");
+        ASSERT_TRUE(make_folds_figure(s, r.content, report_format::pdf, pdf).ok());
+        const std::string stem = figure_path("grey");
+        ASSERT_EQ(
+            command_output("pdftoppm -gray -png -r 300 -singlefile '" + pdf + "' '" + stem + "'"),
+            "");
+        const rgb_image image = read_png_rgb(stem + ".png");
+        ASSERT_GT(image.width, 0);
+        const page_words page = words_of(pdf);
+        const double px = 300 / 72.0;
+        struct sample {
+            std::string label;
+            double grey, inked;
+        };
+        std::vector<sample> samples;
+        std::vector<word> row;  // the legend's, the page's first
+        for (const word& w : page.words) {
+            if (w.y0 < 12) row.push_back(w);
+        }
+        std::sort(row.begin(), row.end(), [](const word& a, const word& b) { return a.x0 < b.x0; });
+        for (size_t i = 0; i < row.size(); ++i) {
+            const word& w = row[i];
+            // A label's first word, after its sample.
+            if (w.x0 - (i > 0 ? row[i - 1].x1 : 0) < legend_sample) continue;
+            // The sample ends legend_sample_gap before its label; the row of
+            // its darkest pixels is its middle.
+            const int x0 = static_cast<int>((w.x0 - legend_sample_gap - legend_sample + 1) * px);
+            const int x1 = static_cast<int>((w.x0 - legend_sample_gap - 1) * px);
+            int best_row = -1;
+            double best = 256;
+            for (int y = static_cast<int>(w.y0 * px); y < static_cast<int>(w.y1 * px); ++y) {
+                double sum = 0;
+                for (int x = x0; x < x1; ++x) sum += image.at(x, y) & 255;
+                if (sum / (x1 - x0) < best) best = sum / (x1 - x0), best_row = y;
+            }
+            if (best > 250) continue;  // no sample: a word of a label
+            int inked = 0, darkest = 255;
+            for (int x = x0; x < x1; ++x) {
+                const int grey = static_cast<int>(image.at(x, best_row) & 255);
+                darkest = std::min(darkest, grey);
+                inked += grey < 230;
+            }
+            samples.push_back(
+                {w.text, static_cast<double>(darkest), static_cast<double>(inked) / (x1 - x0)});
+        }
+        ASSERT_EQ(samples.size(), r.entries);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            for (size_t k = i + 1; k < samples.size(); ++k) {
+                const sample &a = samples[i], &b = samples[k];
+                EXPECT_TRUE(std::fabs(a.grey - b.grey) >= 25 ||
+                            std::fabs(a.inked - b.inked) >= 0.15)
+                    << a.label << " (grey " << a.grey << ", inked " << a.inked << ") and "
+                    << b.label << " (grey " << b.grey << ", inked " << b.inked << ")";
+            }
         }
     }
 }

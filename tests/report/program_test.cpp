@@ -64,8 +64,8 @@ TEST(report_run, pdf_has_titles_with_units_two_panels_and_the_page_asked_for) {
     EXPECT_EQ(r.err, "hzplot: plot written to figure.pdf\n");
     const std::string text = command_output("pdftotext '" + dir + "/figure.pdf' -");
     for (const char* title :
-         {"Distance (km)", "Two-way time (s)", "Depth (km)", "as picked", "vertical rays",
-          "v = 2 km/s + 0.4 s\u207B\u00B9 \u00B7 z", "1970-01-01 00:00:00 UTC"})
+         {"Distance (km)", "Two-way time (s)", "Depth (km)", "horizon 1", "horizon 2",
+          "vertical rays", "v = 2 km/s + 0.4 s\u207B\u00B9 \u00B7 z", "1970-01-01 00:00:00 UTC"})
         EXPECT_NE(text.find(title), std::string::npos) << title << " in\n" << text;
     EXPECT_EQ(text.find("migrated"), std::string::npos) << "no -m, no migrated entry";
     const std::string info = command_output("pdfinfo '" + dir + "/figure.pdf'");
@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"shifts neither on nor off",
                 {{"HZPLOT_SHIFTS", "yes"}},
                 "hzplot: HZPLOT_SHIFTS=\"yes\": give on or off"},
+        refusal{"colours by nothing known",
+                {{"HZPLOT_COLOUR_BY", "rainbow"}},
+                "hzplot: HZPLOT_COLOUR_BY=\"rainbow\": give auto, representation or horizon"},
         refusal{"a palette of no known name",
                 {{"HZPLOT_PALETTE", "blue"}},
                 "hzplot: HZPLOT_PALETTE=\"blue\": give paper or screen"},

@@ -472,6 +472,49 @@ TEST(report_figure, same_inputs_give_the_same_bytes) {
     }
 }
 
+// A legend entry's line as a greyscale rendering at 300 dpi shows it: its
+// darkest grey and the part of its length inked.
+struct legend_sample_seen {
+    std::string label;
+    double grey, inked;
+};
+
+std::vector<legend_sample_seen> legend_samples(const rgb_image& image, const page_words& page) {
+    const double px = 300 / 72.0;
+    std::vector<legend_sample_seen> samples;
+    std::vector<word> row;  // the legend's, the page's first
+    for (const word& w : page.words) {
+        if (w.y0 < 12) row.push_back(w);
+    }
+    std::sort(row.begin(), row.end(), [](const word& a, const word& b) { return a.x0 < b.x0; });
+    for (size_t i = 0; i < row.size(); ++i) {
+        const word& w = row[i];
+        // A label's first word, after its sample.
+        if (w.x0 - (i > 0 ? row[i - 1].x1 : 0) < legend_sample) continue;
+        // The sample ends legend_sample_gap before its label; the row of
+        // its darkest pixels is its middle.
+        const int x0 = static_cast<int>((w.x0 - legend_sample_gap - legend_sample + 1) * px);
+        const int x1 = static_cast<int>((w.x0 - legend_sample_gap - 1) * px);
+        int best_row = -1;
+        double best = 256;
+        for (int y = static_cast<int>(w.y0 * px); y < static_cast<int>(w.y1 * px); ++y) {
+            double sum = 0;
+            for (int x = x0; x < x1; ++x) sum += image.at(x, y) & 255;
+            if (sum / (x1 - x0) < best) best = sum / (x1 - x0), best_row = y;
+        }
+        if (best > 250) continue;  // no sample: a word of a label
+        int inked = 0, darkest = 255;
+        for (int x = x0; x < x1; ++x) {
+            const int grey = static_cast<int>(image.at(x, best_row) & 255);
+            darkest = std::min(darkest, grey);
+            inked += grey < 230;
+        }
+        samples.push_back(
+            {w.text, static_cast<double>(darkest), static_cast<double>(inked) / (x1 - x0)});
+    }
+    return samples;
+}
+
 // Printed in grey, the lines of every legend can be told apart: each pair
 // differs in its grey by a fifth of the scale or in how much of its length
 // is inked (solid against dashed). Rendered by poppler in greyscale.
@@ -509,47 +552,11 @@ TEST(report_figure, legend_lines_differ_in_grey) {
             "");
         const rgb_image image = read_png_rgb(stem + ".png");
         ASSERT_GT(image.width, 0);
-        const page_words page = words_of(pdf);
-        const double px = 300 / 72.0;
-        struct sample {
-            std::string label;
-            double grey, inked;
-        };
-        std::vector<sample> samples;
-        std::vector<word> row;  // the legend's, the page's first
-        for (const word& w : page.words) {
-            if (w.y0 < 12) row.push_back(w);
-        }
-        std::sort(row.begin(), row.end(), [](const word& a, const word& b) { return a.x0 < b.x0; });
-        for (size_t i = 0; i < row.size(); ++i) {
-            const word& w = row[i];
-            // A label's first word, after its sample.
-            if (w.x0 - (i > 0 ? row[i - 1].x1 : 0) < legend_sample) continue;
-            // The sample ends legend_sample_gap before its label; the row of
-            // its darkest pixels is its middle.
-            const int x0 = static_cast<int>((w.x0 - legend_sample_gap - legend_sample + 1) * px);
-            const int x1 = static_cast<int>((w.x0 - legend_sample_gap - 1) * px);
-            int best_row = -1;
-            double best = 256;
-            for (int y = static_cast<int>(w.y0 * px); y < static_cast<int>(w.y1 * px); ++y) {
-                double sum = 0;
-                for (int x = x0; x < x1; ++x) sum += image.at(x, y) & 255;
-                if (sum / (x1 - x0) < best) best = sum / (x1 - x0), best_row = y;
-            }
-            if (best > 250) continue;  // no sample: a word of a label
-            int inked = 0, darkest = 255;
-            for (int x = x0; x < x1; ++x) {
-                const int grey = static_cast<int>(image.at(x, best_row) & 255);
-                darkest = std::min(darkest, grey);
-                inked += grey < 230;
-            }
-            samples.push_back(
-                {w.text, static_cast<double>(darkest), static_cast<double>(inked) / (x1 - x0)});
-        }
+        const std::vector<legend_sample_seen> samples = legend_samples(image, words_of(pdf));
         ASSERT_EQ(samples.size(), r.entries);
         for (size_t i = 0; i < samples.size(); ++i) {
             for (size_t k = i + 1; k < samples.size(); ++k) {
-                const sample &a = samples[i], &b = samples[k];
+                const legend_sample_seen &a = samples[i], &b = samples[k];
                 EXPECT_TRUE(std::fabs(a.grey - b.grey) >= 25 ||
                             std::fabs(a.inked - b.inked) >= 0.15)
                     << a.label << " (grey " << a.grey << ", inked " << a.inked << ") and "

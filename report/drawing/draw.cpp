@@ -59,7 +59,7 @@ void draw_vertical_axis(canvas* c, const panel& p, double label_mid) {
     }
     canvas_stroke(c);
     for (long i = t.first; i <= t.last; ++i) {
-        const std::string text = tick_label(t.value(i), t.decimals);
+        const std::string text = tick_text(t, i);
         const double w = canvas_measure(c, text, label_size).width;
         canvas_text(c, p.x - major_tick - label_gap - w, p.y + t.value(i) * scale + label_mid, text,
                     label_size, false);
@@ -87,7 +87,7 @@ void draw_distance_axis(canvas* c, const page_layout& l, const panel& p) {
     canvas_stroke(c);
     if (!p.distance_labels) return;
     for (long i = t.first; i <= t.last; ++i) {
-        const std::string text = tick_label(t.value(i), t.decimals);
+        const std::string text = tick_text(t, i);
         const text_size size = canvas_measure(c, text, label_size);
         canvas_text(c, p.x + (t.value(i) - l.lo) * scale - size.width / 2,
                     bottom + major_tick + label_gap + size.ascent, text, label_size, false);

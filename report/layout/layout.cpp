@@ -15,8 +15,7 @@ double text_width(canvas* measure, const std::string& text, double size) {
 double widest_label(canvas* measure, const axis_ticks& t) {
     double widest = 0;
     for (long i = t.first; i <= t.last; ++i) {
-        widest =
-            std::fmax(widest, text_width(measure, tick_label(t.value(i), t.decimals), label_size));
+        widest = std::fmax(widest, text_width(measure, tick_text(t, i), label_size));
     }
     return widest;
 }
@@ -217,8 +216,7 @@ double lay_out_distance(const report_settings& s, canvas* measure, double label_
         l.distance_ticks = choose_ticks(l.lo, l.hi, [&](const axis_ticks& t) {
             double last_half = 0;
             for (long i = t.first; i <= t.last; ++i) {
-                const double half =
-                    text_width(measure, tick_label(t.value(i), t.decimals), label_size) / 2;
+                const double half = text_width(measure, tick_text(t, i), label_size) / 2;
                 if (i > t.first && t.step * scale < last_half + half + label_space) return false;
                 last_half = half;
             }
@@ -226,10 +224,8 @@ double lay_out_distance(const report_settings& s, canvas* measure, double label_
         });
         const axis_ticks& t = l.distance_ticks;
         if (t.count() < 2) return 0;
-        const double first_half =
-            text_width(measure, tick_label(t.value(t.first), t.decimals), label_size) / 2;
-        const double last_half =
-            text_width(measure, tick_label(t.value(t.last), t.decimals), label_size) / 2;
+        const double first_half = text_width(measure, tick_text(t, t.first), label_size) / 2;
+        const double last_half = text_width(measure, tick_text(t, t.last), label_size) / 2;
         const double need_left = page_pad + first_half - (t.value(t.first) - l.lo) * scale;
         const double need_right = page_pad + last_half - (l.hi - t.value(t.last)) * scale;
         const double new_left = std::fmax(left, need_left);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/layout/layout.h"
+#include "report/layout/ticks.h"
 #include "tests/gfx/rgb_image.h"
 #include "tests/report/synthetic.h"
 
@@ -564,4 +565,52 @@ TEST(report_figure, legend_lines_differ_in_grey) {
             }
         }
     }
+}
+
+// Among the nice steps giving 4 to 8 labels, one that labels both ends where
+// they are multiples of it; labels in decimals, or as a multiple of a power
+// of ten at any magnitude, never the digits of a double's binary value.
+TEST(report_ticks, labels_reach_the_ends_and_stay_round_at_any_magnitude) {
+    const struct {
+        double lo, hi;
+        const char* labels;
+    } rows[] = {
+        {0, 12, "0 2 4 6 8 10 12"},
+        {0, 15, "0.0 2.5 5.0 7.5 10.0 12.5 15.0"},
+        {2, 22, "5 10 15 20"},
+        {-3, 3, "\u22123 \u22122 \u22121 0 1 2 3"},
+        {0, 1e30,
+         "0 2 \u00D7 10\u00B2\u2079 4 \u00D7 10\u00B2\u2079 6 \u00D7 10\u00B2\u2079 8 \u00D7 "
+         "10\u00B2\u2079 1 \u00D7 10\u00B3\u2070"},
+        {-1e30, 1e30,
+         "\u22121 \u00D7 10\u00B3\u2070 \u22125 \u00D7 10\u00B2\u2079 0 5 \u00D7 10\u00B2\u2079 1 "
+         "\u00D7 10\u00B3\u2070"},
+        {0, 3e-12,
+         "0 5 \u00D7 10\u207B\u00B9\u00B3 1 \u00D7 10\u207B\u00B9\u00B2 1.5 \u00D7 "
+         "10\u207B\u00B9\u00B2 2 \u00D7 10\u207B\u00B9\u00B2 2.5 \u00D7 10\u207B\u00B9\u00B2 3 "
+         "\u00D7 10\u207B\u00B9\u00B2"},
+        {0, 2.5e7,
+         "0 5 \u00D7 10\u2076 1 \u00D7 10\u2077 1.5 \u00D7 10\u2077 2 \u00D7 10\u2077 2.5 \u00D7 "
+         "10\u2077"},
+    };
+    for (const auto& r : rows) {
+        const axis_ticks t = choose_ticks(r.lo, r.hi, [](const axis_ticks&) { return true; });
+        std::string labels;
+        for (long i = t.first; i <= t.last; ++i)
+            labels += (labels.empty() ? "" : " ") + tick_text(t, i);
+        EXPECT_EQ(labels, r.labels) << r.lo << " to " << r.hi;
+    }
+}
+
+// Extents of 1e30 lay out a figure whose labels are short and apart.
+TEST(report_ticks, a_figure_of_1e30_has_short_labels) {
+    report_settings s = km_and_s();
+    const std::string pdf = figure_path("huge.pdf");
+    ASSERT_TRUE(
+        make_folds_figure(s, {true, true, true}, report_format::pdf, pdf, {0, 1e30, 1e30, 1e30})
+            .ok());
+    const page_words page = words_of(pdf);
+    for (const word& w : page.words) EXPECT_LT(w.text.size(), 12u) << w.text;
+    EXPECT_NE(text_of(page).find("1 \u00D7 10\u00B3\u2070"), std::string::npos) << text_of(page);
+    expect_inside_and_apart(page);
 }

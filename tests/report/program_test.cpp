@@ -337,3 +337,26 @@ TEST(report_run, threads_asked_for_change_nothing) {
 }
 
 }  // namespace
+
+// A horizon file's name that is not UTF-8 stands in the caption with its
+// stray bytes escaped; one that is, as it is.
+TEST(report_run, a_file_name_not_in_utf8_is_shown_escaped) {
+    const struct {
+        std::string name, shown;
+    } rows[] = {
+        {"Profil_S\xfc"
+         "d.hor",
+         "Profil_S\\xFCd.hor"},
+        {"Profil_S\u00FCd.hor", "Profil_S\u00FCd.hor"},
+        {"cut\xe2\x82.hor", "cut\\xE2\\x82.hor"},
+    };
+    for (const auto& r : rows) {
+        const std::string dir = make_temp_dir();
+        std::filesystem::copy_file(folds, dir + "/" + r.name);
+        const run_result run = run_hzplot(
+            {r.name, "-u"}, {.env = report({{"HZPLOT_DEVICE", "pdf:f.pdf"}}), .directory = dir});
+        ASSERT_EQ(run.status, 0) << r.shown << ": " << run.err;
+        const std::string text = command_output("pdftotext '" + dir + "/f.pdf' -");
+        EXPECT_NE(text.find(r.shown), std::string::npos) << r.shown << " in\n" << text;
+    }
+}

@@ -6,11 +6,13 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
 
 #include "gfx/device.h"
+#include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
 #include "report/paths/covered_paths.h"
 
@@ -79,15 +81,29 @@ double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 // Data beyond this is off any page, and mapping it could overflow.
 bool usable(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
 
-// A number for the caption: as short as the float it was read as, or as
-// the double it is.
+// A number for the caption as a reader writes it: the shortest digits of the
+// float it was read as (or of the double it is), in decimals from 10^-4 to
+// 10^6, else as "6 × 10⁻⁵".
 std::string number_text(double v) {
     char text[64];
     const float f = static_cast<float>(v);
-    const auto end = static_cast<double>(f) == v
-                         ? std::to_chars(text, text + sizeof text, std::fabs(f))
-                         : std::to_chars(text, text + sizeof text, std::fabs(v));
-    return std::string(text, end.ptr);
+    const bool single = static_cast<double>(f) == v;
+    const double a = std::fabs(v);
+    if (a == 0 || (a >= 1e-4 && a < 1e6)) {
+        const auto end =
+            single ? std::to_chars(text, text + sizeof text, std::fabs(f), std::chars_format::fixed)
+                   : std::to_chars(text, text + sizeof text, a, std::chars_format::fixed);
+        return std::string(text, end.ptr);
+    }
+    const auto end =
+        single
+            ? std::to_chars(text, text + sizeof text, std::fabs(f), std::chars_format::scientific)
+            : std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
+    const std::string digits(text, end.ptr);
+    const size_t e = digits.find('e');
+    const std::string mantissa = digits.substr(0, e);
+    const long exponent = std::strtol(digits.c_str() + e + 1, nullptr, 10);
+    return (mantissa == "1" ? "" : mantissa + " \u00D7 ") + "10" + superscript(exponent);
 }
 
 }  // namespace
@@ -218,8 +234,18 @@ void report_caption(const std::string& file_name, double v_zero, double k, int64
     if (gmtime_r(&when_t, &when) != nullptr) {
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
     }
-    f->caption = file_name + "    " + law + "    " + date;
     f->stamp = stamp;
+    switch (f->settings.caption) {
+        case report_caption_kind::automatic:
+            f->caption = file_name + "    " + law + "    " + date;
+            break;
+        case report_caption_kind::none:
+            f->caption.clear();
+            break;
+        case report_caption_kind::text:
+            f->caption = f->settings.caption_text;
+            break;
+    }
 }
 
 result report_finish(report_format format, const std::string& path) {
@@ -228,6 +254,18 @@ result report_finish(report_format format, const std::string& path) {
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
+    if (f->content.migrated && f->layout.depth.shown) {
+        const panel& p = f->layout.depth;
+        const double scale = dash_scale(f->settings.line_width);
+        for (int store = 0; store < horizon_colours; ++store) {
+            path_store& migrated = paths_of(*f, representation::migrated, store);
+            path_store dashes(path_tolerance);
+            if (make_dashes(migrated, dash_on * scale, dash_off * scale, 2 * (p.width + p.height),
+                            dashes)) {
+                migrated = std::move(dashes);
+            }
+        }
+    }
     if (f->settings.leave_out_covered && f->content.migrated && f->layout.depth.shown) {
         // Only migration breaks a horizon into pieces that do not meet; the
         // other representations' segments join into long paths.
@@ -249,12 +287,13 @@ result report_finish(report_format format, const std::string& path) {
     {
         held_flags held;
         canvas* measure = canvas_for_measuring();
-        result r = lay_out(f->settings, f->extents, f->content, {f->horizons, &f->names}, measure,
-                           final_layout);
+        const result r = lay_out(f->settings, f->extents, f->content, {f->horizons, &f->names},
+                                 measure, final_layout);
         const std::string status = canvas_close(measure);
-        if (r.ok() && !status.empty())
-            r = failure("cannot measure the report figure's text: " + status);
-        if (!r.ok()) return r;
+        if (!status.empty()) return failure("cannot measure the report figure's text: " + status);
+        // A legend of the horizons that the page cannot take leaves the
+        // legend of the representations, which it took at the start.
+        if (!r.ok()) final_layout = f->layout;
     }
     std::string file;
     {

@@ -30,6 +30,12 @@ enum class report_colour_by {
     horizon,         // a colour per horizon, the same in every panel
 };
 
+enum class report_caption_kind {
+    automatic,  // the file, the velocity law and the date stamp
+    none,
+    text,  // the user's
+};
+
 enum class report_palette {
     paper,   // a colour-blind-safe colour per representation on white
     screen,  // the screen's colours on black
@@ -46,6 +52,10 @@ struct report_settings {
     bool shifts = false;                // connectors from unmigrated to migrated segments
     report_palette palette = report_palette::paper;
     report_colour_by colour_by = report_colour_by::automatic;
+    double ve = 0;  // the depth panel's vertical exaggeration; 0: what the page gives
+    report_caption_kind caption = report_caption_kind::automatic;
+    std::string caption_text;       // the caption, for report_caption_kind::text
+    bool panel_letters = false;     // "(a)", "(b)" at each panel's top left
     bool leave_out_covered = true;  // paths wholly under ink of their colour are not drawn
 };
 
@@ -58,6 +68,9 @@ result parse_report_line_width(const char* name, const char* text, report_settin
 result parse_report_shifts(const char* name, const char* text, report_settings& into);
 result parse_report_palette(const char* name, const char* text, report_settings& into);
 result parse_report_colour_by(const char* name, const char* text, report_settings& into);
+result parse_report_ve(const char* name, const char* text, report_settings& into);
+result parse_report_caption(const char* name, const char* text, report_settings& into);
+result parse_report_panel_letters(const char* name, const char* text, report_settings& into);
 
 // The extents of the data, from the file's extents line.
 struct report_extents {

@@ -134,3 +134,39 @@ result parse_report_colour_by(const char* name, const char* text, report_setting
     }
     return success();
 }
+
+result parse_report_ve(const char* name, const char* text, report_settings& into) {
+    if (std::strcmp(text, "auto") == 0) {
+        into.ve = 0;
+        return success();
+    }
+    const char* p = text;
+    double ve = 0;
+    if (!take_decimal(p, ve) || *p != '\0' || ve < 0.01 || ve > 100) {
+        return bad_value(name, text,
+                         "give auto or the vertical exaggeration, from 0.01 to 100, such as 1");
+    }
+    into.ve = ve;
+    return success();
+}
+
+result parse_report_caption(const char* name, const char* text, report_settings& into) {
+    if (*text == '\0') return bad_value(name, text, "give auto, none or the caption's text");
+    if (std::strcmp(text, "auto") == 0) {
+        into.caption = report_caption_kind::automatic;
+    } else if (std::strcmp(text, "none") == 0) {
+        into.caption = report_caption_kind::none;
+    } else {
+        into.caption = report_caption_kind::text;
+        into.caption_text = text;
+    }
+    return success();
+}
+
+result parse_report_panel_letters(const char* name, const char* text, report_settings& into) {
+    if (std::strcmp(text, "on") == 0 || std::strcmp(text, "off") == 0) {
+        into.panel_letters = text[1] == 'n';
+        return success();
+    }
+    return bad_value(name, text, "give on or off");
+}

@@ -10,14 +10,14 @@ _hzplot() {
     before=${before%"${before##*[![:space:]]}"}
     local prev=${before##*[[:space:]]}
     local options='--device= --screen= --palette= --threads= --migration= --dip-window= --figure=
-        --size= --units= --dpi= --line-width= --shifts= --colour-by= --listing= --no-wait --help --version'
+        --size= --units= --dpi= --line-width= --shifts= --colour-by= --ve= --caption= --panel-letters= --listing= --no-wait --help --version'
     local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then
         option=${word%%=*}
         value=${word#*=}
-    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|colour-by|listing) ]]; then
+    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|colour-by|ve|caption|panel-letters|listing) ]]; then
         option=$prev
         value=$word
     fi
@@ -45,6 +45,9 @@ _hzplot() {
             --dpi) mapfile -t reply < <(compgen -W '150 300 600' -- "$value") ;;
             --line-width) mapfile -t reply < <(compgen -W '0.5 0.75 1' -- "$value") ;;
             --shifts) mapfile -t reply < <(compgen -W 'on off' -- "$value") ;;
+            --ve) mapfile -t reply < <(compgen -W 'auto 1 2 5' -- "$value") ;;
+            --caption) mapfile -t reply < <(compgen -W 'auto none' -- "$value") ;;
+            --panel-letters) mapfile -t reply < <(compgen -W 'on off' -- "$value") ;;
             --colour-by) mapfile -t reply < <(compgen -W 'auto representation horizon' -- "$value") ;;
             --listing) mapfile -t reply < <(compgen -f -- "$value") ;;
         esac

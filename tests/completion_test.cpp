@@ -42,7 +42,8 @@ TEST(completion, options_and_their_values) {
         std::string line;
         list offered;
     } cases[] = {
-        {"--pa", {"--palette="}},
+        {"--pal", {"--palette="}},
+        {"--pan", {"--panel-letters="}},
         {"--de", {"--device="}},
         {"--fi", {"--figure="}},
         {"--figure=", {"screen", "report"}},

@@ -127,6 +127,16 @@ constexpr setting_option settings[] = {
      "what the report figure's colours tell apart, the line styles telling the representations "
      "apart; auto: horizon where there are several and one representation per panel",
      parse_figure<figure_setting::colour_by>, apply_figure<figure_setting::colour_by>},
+    {"ve", "HZPLOT_VE", "N|auto", "auto",
+     "the report figure's vertical exaggeration, 0.01 to 100: the depth panel as large as the "
+     "page allows at N:1, the rest of the page white; auto: what the page gives",
+     parse_figure<figure_setting::ve>, apply_figure<figure_setting::ve>},
+    {"caption", "HZPLOT_CAPTION", "auto|none|TEXT", "auto",
+     "the report figure's caption: auto (the file, the velocity law, the date), none, or TEXT",
+     parse_figure<figure_setting::caption>, apply_figure<figure_setting::caption>},
+    {"panel-letters", "HZPLOT_PANEL_LETTERS", "on|off", "off",
+     "on: (a), (b) at the top left of the report figure's panels",
+     parse_figure<figure_setting::panel_letters>, apply_figure<figure_setting::panel_letters>},
 };
 
 // The options that are no settings.

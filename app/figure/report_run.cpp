@@ -37,9 +37,15 @@ struct setting_row {
     result (*parse)(const char* name, const char* text, report_settings& into);
 };
 constexpr setting_row setting_rows[] = {
-    {"HZPLOT_SIZE", parse_report_size},     {"HZPLOT_UNITS", parse_report_units},
-    {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
-    {"HZPLOT_SHIFTS", parse_report_shifts}, {"HZPLOT_COLOUR_BY", parse_report_colour_by},
+    {"HZPLOT_SIZE", parse_report_size},
+    {"HZPLOT_UNITS", parse_report_units},
+    {"HZPLOT_DPI", parse_report_dpi},
+    {"HZPLOT_LINE_WIDTH", parse_report_line_width},
+    {"HZPLOT_SHIFTS", parse_report_shifts},
+    {"HZPLOT_COLOUR_BY", parse_report_colour_by},
+    {"HZPLOT_VE", parse_report_ve},
+    {"HZPLOT_CAPTION", parse_report_caption},
+    {"HZPLOT_PANEL_LETTERS", parse_report_panel_letters},
 };
 constexpr const char* figure_variable = "HZPLOT_FIGURE";
 

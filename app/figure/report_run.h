@@ -13,8 +13,20 @@
 
 // The figure's settings that the command line can give in place of their
 // variables: HZPLOT_FIGURE, HZPLOT_SIZE, HZPLOT_UNITS, HZPLOT_DPI,
-// HZPLOT_LINE_WIDTH, HZPLOT_SHIFTS and HZPLOT_COLOUR_BY.
-enum class figure_setting { figure, size, units, dpi, line_width, shifts, colour_by };
+// HZPLOT_LINE_WIDTH, HZPLOT_SHIFTS, HZPLOT_COLOUR_BY, HZPLOT_VE, HZPLOT_CAPTION
+// and HZPLOT_PANEL_LETTERS.
+enum class figure_setting {
+    figure,
+    size,
+    units,
+    dpi,
+    line_width,
+    shifts,
+    colour_by,
+    ve,
+    caption,
+    panel_letters
+};
 
 // Ok when the setting takes value, or else the rule it breaks, worded to
 // follow "is not allowed: ".

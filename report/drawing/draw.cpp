@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
 
 namespace {
@@ -45,7 +46,7 @@ void draw_paths(canvas* c, const path_store& paths, const panel_map& m) {
 
 // The vertical axis of a panel: ticks out to the left and their labels,
 // right-aligned, and the title reading upward, centred on the panel.
-void draw_vertical_axis(canvas* c, const panel& p, double label_mid) {
+void draw_vertical_axis(canvas* c, const page_layout& l, const panel& p, double label_mid) {
     const axis_ticks& t = p.ticks;
     const double scale = p.height / p.v_max;
     for (long i = t.first * t.minor; i <= t.last * t.minor + t.minor - 1; ++i) {
@@ -60,13 +61,13 @@ void draw_vertical_axis(canvas* c, const panel& p, double label_mid) {
     canvas_stroke(c);
     for (long i = t.first; i <= t.last; ++i) {
         const std::string text = tick_text(t, i);
-        const double w = canvas_measure(c, text, label_size).width;
+        const double w = canvas_measure(c, text, l.label_size).width;
         canvas_text(c, p.x - major_tick - label_gap - w, p.y + t.value(i) * scale + label_mid, text,
-                    label_size, false);
+                    l.label_size, false);
     }
-    const text_size title = canvas_measure(c, p.title, title_size);
-    canvas_text(c, page_pad + title.ascent, p.y + (p.height + title.width) / 2, p.title, title_size,
-                true);
+    const text_size title = canvas_measure(c, p.title, l.title_size);
+    canvas_text(c, l.title_x + title.ascent, p.y + (p.height + title.width) / 2, p.title,
+                l.title_size, true);
 }
 
 // The distance ticks under a panel, and their labels when it has them.
@@ -88,22 +89,22 @@ void draw_distance_axis(canvas* c, const page_layout& l, const panel& p) {
     if (!p.distance_labels) return;
     for (long i = t.first; i <= t.last; ++i) {
         const std::string text = tick_text(t, i);
-        const text_size size = canvas_measure(c, text, label_size);
+        const text_size size = canvas_measure(c, text, l.label_size);
         canvas_text(c, p.x + (t.value(i) - l.lo) * scale - size.width / 2,
-                    bottom + major_tick + label_gap + size.ascent, text, label_size, false);
+                    bottom + major_tick + label_gap + size.ascent, text, l.label_size, false);
     }
 }
 
 // Solid, or dashed in proportion to the line's width.
 void line_style(canvas* c, bool dashed, double width) {
-    const double scale = std::fmax(width / 0.75, 1);
+    const double scale = dash_scale(width);
     canvas_dash(c, dashed ? dash_on * scale : 0, dash_off * scale);
 }
 
 void draw_legend(canvas* c, const page_layout& l) {
     for (const legend_entry& e : l.legend) {
         // about the height of a lower-case x's middle
-        const double mid = e.baseline - 0.3 * label_size;
+        const double mid = e.baseline - 0.3 * l.label_size;
         if (e.width > 0) {
             canvas_colour(c, e.colour);
             canvas_line_width(c, e.width);
@@ -115,7 +116,7 @@ void draw_legend(canvas* c, const page_layout& l) {
             line_style(c, false, e.width);
         }
         canvas_colour(c, l.ink);
-        canvas_text(c, e.x + legend_sample + legend_sample_gap, e.baseline, e.label, label_size,
+        canvas_text(c, e.x + legend_sample + legend_sample_gap, e.baseline, e.label, l.label_size,
                     false);
     }
 }
@@ -123,18 +124,14 @@ void draw_legend(canvas* c, const page_layout& l) {
 // The horizons of a representation, each store in its colour.
 void draw_representation(canvas* c, const figure& f, const page_layout& l, representation which,
                          uint32_t colour, const panel_map& m) {
-    const bool by_horizon = colours_by_horizon(f.settings, f.content, f.horizons);
-    const double w = f.settings.line_width;
-    canvas_line_width(c, w);
+    canvas_line_width(c, f.settings.line_width);
     canvas_line_style(c, true);
-    line_style(c, which == representation::migrated, w);
     for (int store = 0; store < horizon_colours; ++store) {
         const path_store& paths = paths_of(f, which, store);
         if (paths.starts().empty()) continue;
-        canvas_colour(c, by_horizon ? l.horizon[store] : colour);
+        canvas_colour(c, l.by_horizon ? l.horizon[store] : colour);
         draw_paths(c, paths, m);
     }
-    line_style(c, false, w);
 }
 
 // The caption under everything: beside the panels if it fits, else from the
@@ -150,6 +147,21 @@ void draw_caption(canvas* c, const figure& f, const page_layout& l) {
         width = canvas_measure(c, f.caption, size).width;
     }
     canvas_text(c, x, l.caption_baseline, f.caption, size, false);
+}
+
+// The panels' letters, on a patch of the paper where a line runs under
+// them.
+void draw_letters(canvas* c, const page_layout& l) {
+    for (const text_place& letter : l.letters) {
+        if (letter.text.empty()) continue;
+        const text_size size = canvas_measure(c, letter.text, l.label_size);
+        canvas_colour(c, l.paper);
+        canvas_rectangle(c, letter.x - 1, letter.y - size.ascent - 1, size.width + 2,
+                         size.ascent + size.descent + 2);
+        canvas_fill(c);
+        canvas_colour(c, l.ink);
+        canvas_text(c, letter.x, letter.y, letter.text, l.label_size, false);
+    }
 }
 
 }  // namespace
@@ -183,7 +195,7 @@ void draw_figure(const figure& f, const page_layout& l, canvas* c) {
         canvas_unclip(c);
     }
 
-    const text_size label = canvas_measure(c, "0", label_size);
+    const text_size label = canvas_measure(c, "0", l.label_size);
     const double label_mid = (label.ascent - label.descent) / 2;
     for (const panel* p : {&l.time, &l.depth}) {
         if (!p->shown) continue;
@@ -193,16 +205,18 @@ void draw_figure(const figure& f, const page_layout& l, canvas* c) {
         canvas_rectangle(c, p->x, p->y, p->width, p->height);
         canvas_stroke(c);
         canvas_line_width(c, tick_width);
-        draw_vertical_axis(c, *p, label_mid);
+        draw_vertical_axis(c, l, *p, label_mid);
         draw_distance_axis(c, l, *p);
     }
     canvas_colour(c, l.ink);
-    canvas_text(c, l.distance_title.x, l.distance_title.y, l.distance_title.text, title_size,
+    canvas_text(c, l.distance_title.x, l.distance_title.y, l.distance_title.text, l.title_size,
                 false);
     if (!l.exaggeration.text.empty()) {
-        canvas_text(c, l.exaggeration.x, l.exaggeration.y, l.exaggeration.text, label_size, false);
+        canvas_text(c, l.exaggeration.x, l.exaggeration.y, l.exaggeration.text, l.label_size,
+                    false);
     }
     draw_legend(c, l);
     canvas_colour(c, l.ink);
     draw_caption(c, f, l);
+    draw_letters(c, l);
 }

@@ -11,12 +11,14 @@
 #include "report/layout/ticks.h"
 #include "report/report.h"
 
-// Type sizes and spacing, in pt.
-constexpr double label_size = 8;    // tick labels and the legend
-constexpr double title_size = 9;    // axis titles
-constexpr double caption_size = 7;  // the caption line
-constexpr double page_pad = 4;      // between any text and the page edge
-constexpr double major_tick = 3.5;  // outward from the frame
+// Type sizes and spacing, in pt: the sizes a page that has room for them
+// gets; a small page sets its labels and titles down to the smallest.
+constexpr double label_size = 8;     // tick labels and the legend
+constexpr double title_size = 9;     // axis titles
+constexpr double caption_size = 7;   // the caption line
+constexpr double smallest_type = 7;  // of labels and titles
+constexpr double page_pad = 4;       // between any text and the page edge
+constexpr double major_tick = 3.5;   // outward from the frame
 constexpr double minor_tick = 2;
 constexpr double label_gap = 2.5;  // between a tick's end and its label
 constexpr double title_gap = 3;    // between the labels and their axis title
@@ -25,6 +27,7 @@ constexpr double label_space = 4;  // at least between labels side by side
 constexpr double frame_width = 0.6;
 constexpr double tick_width = 0.5;
 constexpr double shift_width = 0.3;
+constexpr double letter_pad = 3;  // between a panel letter and the frame
 
 // A panel: one vertical quantity against distance.
 struct panel {
@@ -63,6 +66,8 @@ constexpr int horizon_colours = 6;
 
 struct page_layout {
     double width = 0, height = 0;
+    double label_size = ::label_size, title_size = ::title_size;  // as this page has them
+    double title_x = page_pad;                                    // the left of the vertical titles
     double lo = 0, hi = 0;  // the distances at the frames' left and right edges
     axis_ticks distance_ticks;
     panel time, depth;
@@ -70,6 +75,8 @@ struct page_layout {
     std::vector<legend_entry> legend;  // in rows from the top of the page
     double legend_baseline = 0;        // of the first row
     text_place exaggeration;           // "V.E. 2.1:1", empty without a depth panel
+    text_place letters[2];             // "(a)", "(b)" of the panels top to bottom, when asked
+    bool by_horizon = false;           // a colour per horizon
     double caption_baseline = 0;
     double caption_left = 0;  // where the caption starts when it fits beside the panel
     // The colours: background, frame and text, each representation, shifts.
@@ -85,15 +92,8 @@ struct legend_horizons {
     const std::vector<std::string>* names = nullptr;
 };
 
-// Whether the horizons have a colour each.
-bool colours_by_horizon(const report_settings& settings, const report_content& content,
-                        int horizons);
-
-// The legend's entries for what is drawn, not yet placed.
-std::vector<legend_entry> legend_entries(const report_settings& settings,
-                                         const report_content& content, const page_layout& layout,
-                                         const legend_horizons& horizons);
-
+// Lays out the page; a page too small even for the smallest type fails with
+// a message that names the smallest page of its shape that would do.
 result lay_out(const report_settings& settings, const report_extents& extents,
                const report_content& content, const legend_horizons& horizons, canvas* measure,
                page_layout& layout);

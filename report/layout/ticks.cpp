@@ -15,9 +15,6 @@ std::string tick_label(double value, int decimals) {
     return (value < 0 && !zero ? "\u2212" : "") + std::string(text);
 }
 
-namespace {
-
-// The exponent in superscript digits, with the superscript minus.
 std::string superscript(long n) {
     static const char* const digits[] = {"\u2070", "\u00B9", "\u00B2", "\u00B3", "\u2074",
                                          "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
@@ -26,6 +23,8 @@ std::string superscript(long n) {
     for (char c : plain) out += digits[c - '0'];
     return out;
 }
+
+namespace {
 
 bool scientific(const axis_ticks& t) { return t.exponent >= 6 || t.exponent <= -5; }
 

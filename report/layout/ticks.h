@@ -21,6 +21,9 @@ struct axis_ticks {
 // U+2212 where it is negative, never "−0".
 std::string tick_label(double value, int decimals);
 
+// The exponent in superscript digits, with the superscript minus: "⁻¹²".
+std::string superscript(long n);
+
 // The label of major tick i: in decimals, or where those would run long
 // (steps from 10^6 up or under 10^-4) as "2.5 × 10⁸", exactly the tick's
 // multiple of the step.

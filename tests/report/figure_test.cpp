@@ -58,8 +58,8 @@ bool label_value(const std::string& text, double& value) {
 }
 
 // Whether the values go up in one step of 1, 2, 2.5 or 5 times a power of ten.
-::testing::AssertionResult nice_sequence(const std::vector<double>& values) {
-    if (values.size() < 4 || values.size() > 8) {
+::testing::AssertionResult nice_sequence(const std::vector<double>& values, size_t fewest = 4) {
+    if (values.size() < fewest || values.size() > 8) {
         return ::testing::AssertionFailure() << values.size() << " labels";
     }
     const double step = values[1] - values[0];
@@ -187,8 +187,9 @@ std::vector<distance_label> distance_labels(const page_words& page) {
 }
 
 // The vertical labels, columns of numbers ending at one right edge, each
-// panel's going down from 0 at a nice step; returns how many axes.
-size_t expect_vertical_axes_step_nicely(const page_words& page) {
+// panel's going down from 0 at a nice step, at least fewest of them; returns
+// how many axes.
+size_t expect_vertical_axes_step_nicely(const page_words& page, size_t fewest) {
     const double title_top = distance_title_top(page);
     std::map<long, std::vector<std::pair<double, double>>> columns_by_x;
     for (const word& w : page.words) {
@@ -208,7 +209,7 @@ size_t expect_vertical_axes_step_nicely(const page_words& page) {
         for (const std::vector<double>& down : panels) {
             ++axes;
             EXPECT_EQ(down.front(), 0);
-            EXPECT_TRUE(nice_sequence(down));
+            EXPECT_TRUE(nice_sequence(down, fewest));
         }
     }
     return axes;
@@ -231,6 +232,72 @@ std::vector<double> distance_major_ticks(const std::string& svg) {
     return ticks;
 }
 
+// The vertical labels of the lowest panel, top to bottom: the centre of
+// each, where its tick stands, and its value.
+std::vector<std::pair<double, double>> lowest_vertical_labels(const page_words& page) {
+    const double title_top = distance_title_top(page);
+    std::map<long, std::vector<std::pair<double, double>>> columns_by_x;
+    for (const word& w : page.words) {
+        double v;
+        if (label_value(w.text, v) && w.y0 < title_top)
+            columns_by_x[std::lround(w.x1 * 10)].push_back({(w.y0 + w.y1) / 2, v});
+    }
+    std::vector<std::pair<double, double>> lowest;
+    for (auto& [x, column] : columns_by_x) {
+        if (column.size() < 3) continue;
+        std::sort(column.begin(), column.end());
+        for (const auto& [y, v] : column) {
+            if (!lowest.empty() && v <= lowest.back().second) lowest.clear();
+            lowest.push_back({y, v});
+        }
+    }
+    return lowest;
+}
+
+// The depth panel's exaggeration as its labels' places give it: pt per
+// depth unit down the lowest panel over pt per distance unit.
+double measured_exaggeration(const page_words& page) {
+    const auto down = lowest_vertical_labels(page);
+    const std::vector<distance_label> across = distance_labels(page);
+    if (down.size() < 2 || across.size() < 2) return 0;
+    const double v_scale =
+        (down.back().first - down.front().first) / (down.back().second - down.front().second);
+    const double x_scale = (across.back().centre - across.front().centre) /
+                           (across.back().value - across.front().value);
+    return v_scale / x_scale;
+}
+
+// "(a)", "(b)" of each panel, top to bottom, inside its frame at the top
+// left: right of the vertical labels, just under the panel's 0.
+void expect_panel_letters(const page_words& page, size_t panels) {
+    // The panels' zeros, at their tops, end where all vertical labels end.
+    std::vector<const word*> zeros;
+    for (const word& w : page.words) {
+        double v;
+        if (label_value(w.text, v) && v == 0) zeros.push_back(&w);
+    }
+    std::sort(zeros.begin(), zeros.end(), [](auto a, auto b) { return a->y0 < b->y0; });
+    if (zeros.empty()) return;
+    const double labels_right = zeros.front()->x1;
+    std::erase_if(zeros, [&](const word* w) { return std::fabs(w->x1 - labels_right) > 0.1; });
+    const char* const letters[] = {"(a)", "(b)"};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto at = std::find_if(page.words.begin(), page.words.end(),
+                                     [&](const word& w) { return w.text == letters[i]; });
+        if (i >= panels) {
+            EXPECT_EQ(at, page.words.end()) << letters[i];
+            continue;
+        }
+        ASSERT_NE(at, page.words.end()) << letters[i];
+        ASSERT_LT(i, zeros.size());
+        const double frame_top = (zeros[i]->y0 + zeros[i]->y1) / 2;
+        EXPECT_GT(at->x0, labels_right + 3.5) << letters[i];
+        EXPECT_LT(at->x0, labels_right + 12) << letters[i];
+        EXPECT_GT(at->y0, frame_top) << letters[i];
+        EXPECT_LT(at->y0, frame_top + 6) << letters[i];
+    }
+}
+
 // The layouts of the test below, each a row.
 struct layout_row {
     const char* name;
@@ -246,6 +313,10 @@ struct layout_row {
     size_t vertical_axes;
     std::vector<std::string> names = {};  // of the horizons
     report_colour_by colour_by = report_colour_by::automatic;
+    double ve = 0;  // asked for, and measured from the labels' places
+    bool panel_letters = false;
+    const char* caption = nullptr;      // the setting's text; nullptr: auto
+    std::vector<std::string> absent{};  // must not appear
 };
 // The caption of a figure in km and s, after the file name.
 const std::string caption_km = "v = 2 km/s + 0.5 s\u207B\u00B9 \u00B7 z 2023-11-14 22:13:20 UTC";
@@ -354,6 +425,54 @@ const layout_row layout_rows[] = {
      1,
      {"Base Tertiary", "Top Chalk"},
      report_colour_by::representation},
+    {"both depths at a true 1:1 on a single-column page",
+     "8.5x6cm",
+     "km,s",
+     {false, true, true},
+     false,
+     synthetic_extents,
+     "vertical rays migrated",
+     "V.E. 1:1",
+     "5 10 15 20",
+     {"folds.hor"},
+     1,
+     {},
+     report_colour_by::automatic,
+     1},
+    {"two panels at 2:1 with their letters and a caption given",
+     "16x12cm",
+     "km,s",
+     {true, false, true},
+     false,
+     synthetic_extents,
+     "horizon 1 horizon 2 migrated",
+     "V.E. 2:1",
+     "5 10 15 20",
+     {"Line 12, interpreted 2026"},
+     2,
+     {},
+     report_colour_by::automatic,
+     2,
+     true,
+     "Line 12, interpreted 2026",
+     {"folds.hor", "UTC"}},
+    {"depth at 0.5:1 on a wide page without a caption",
+     "24x6cm",
+     "km,s",
+     {false, true, false},
+     false,
+     {0, 12, 6, 4},
+     "horizon 1 horizon 2 vertical rays",
+     "V.E. 0.5:1",
+     "0 2 4 6 8 10 12",
+     {},
+     1,
+     {},
+     report_colour_by::automatic,
+     0.5,
+     true,
+     "none",
+     {"folds.hor", "UTC"}},
 };
 
 }  // namespace
@@ -374,6 +493,11 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
         }
         s.shifts = r.shifts;
         s.colour_by = r.colour_by;
+        s.ve = r.ve;
+        s.panel_letters = r.panel_letters;
+        if (r.caption != nullptr) {
+            ASSERT_TRUE(parse_report_caption("", r.caption, s).ok());
+        }
         const std::string pdf = figure_path(std::string(r.name) + ".pdf");
         const std::string svg = figure_path(std::string(r.name) + ".svg");
         for (const auto& [format, path] :
@@ -388,6 +512,9 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
         const std::string all = text_of(page);
         for (const std::string& t : r.texts) {
             EXPECT_NE(all.find(t), std::string::npos) << "no \"" << t << "\" in: " << all;
+        }
+        for (const std::string& t : r.absent) {
+            EXPECT_EQ(all.find(t), std::string::npos) << "\"" << t << "\" in: " << all;
         }
         EXPECT_EQ(legend_of(page), r.legend);
         EXPECT_EQ(exaggeration_of(page), r.exaggeration);
@@ -407,7 +534,12 @@ TEST(report_figure, texts_are_on_the_page_apart_and_labels_step_nicely) {
         for (size_t i = 0; i < ticks.size(); ++i) {
             EXPECT_NEAR(labels[i].centre, ticks[i], 0.25) << "the label " << labels[i].text;
         }
-        EXPECT_EQ(expect_vertical_axes_step_nicely(page), r.vertical_axes);
+        // A panel made flat by the exaggeration asked for has fewer labels.
+        EXPECT_EQ(expect_vertical_axes_step_nicely(page, r.ve > 0 ? 2 : 4), r.vertical_axes);
+        if (r.ve > 0) {
+            EXPECT_NEAR(measured_exaggeration(page) / r.ve, 1, 0.005);
+        }
+        expect_panel_letters(page, r.panel_letters ? r.vertical_axes : 0);
     }
 }
 
@@ -545,6 +677,7 @@ TEST(report_figure, legend_lines_differ_in_grey) {
         report_settings s = km_and_s();
         s.shifts = r.shifts;
         s.colour_by = r.colour_by;
+
         const std::string pdf = figure_path("grey.pdf");
         ASSERT_TRUE(make_folds_figure(s, r.content, report_format::pdf, pdf).ok());
         const std::string stem = figure_path("grey");
@@ -613,4 +746,29 @@ TEST(report_ticks, a_figure_of_1e30_has_short_labels) {
     for (const word& w : page.words) EXPECT_LT(w.text.size(), 12u) << w.text;
     EXPECT_NE(text_of(page).find("1 \u00D7 10\u00B3\u2070"), std::string::npos) << text_of(page);
     expect_inside_and_apart(page);
+}
+
+// The caption writes the velocity law's numbers as a reader would: the
+// digits the file gave, in decimals or as a multiple of a power of ten.
+TEST(report_figure, caption_numbers_read_as_written) {
+    const struct {
+        double v_zero, k;
+        const char* law;
+    } rows[] = {
+        {2000, 0.0006, "v = 2000 m/s + 0.0006 s\u207B\u00B9 \u00B7 z"},
+        {1800, 6e-5, "v = 1800 m/s + 6 \u00D7 10\u207B\u2075 s\u207B\u00B9 \u00B7 z"},
+        {1.5e6, -1e-7, "v = 1.5 \u00D7 10\u2076 m/s \u2212 10\u207B\u2077 s\u207B\u00B9 \u00B7 z"},
+        {0.5, 2.5, "v = 0.5 m/s + 2.5 s\u207B\u00B9 \u00B7 z"},
+    };
+    for (const auto& r : rows) {
+        report_settings s;
+        ASSERT_TRUE(parse_report_units("", "m,s", s).ok());
+        ASSERT_TRUE(report_begin(s, {0, 10, 5, 3}, {false, true, false}).ok());
+        report_caption("line.hor", static_cast<float>(r.v_zero), static_cast<float>(r.k),
+                       synthetic_stamp);
+        const std::string pdf = figure_path("caption.pdf");
+        ASSERT_TRUE(report_finish(report_format::pdf, pdf).ok());
+        const std::string text = command_output("pdftotext '" + pdf + "' -");
+        EXPECT_NE(text.find(r.law), std::string::npos) << r.law << " in\n" << text;
+    }
 }

@@ -202,6 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"colours by nothing known",
                 {{"HZPLOT_COLOUR_BY", "rainbow"}},
                 "hzplot: HZPLOT_COLOUR_BY=\"rainbow\": give auto, representation or horizon"},
+        refusal{"an exaggeration of nothing",
+                {{"HZPLOT_VE", "0"}},
+                "hzplot: HZPLOT_VE=\"0\": give auto or the vertical exaggeration, from 0.01 to "
+                "100, such as 1"},
+        refusal{"panel letters neither on nor off",
+                {{"HZPLOT_PANEL_LETTERS", "abc"}},
+                "hzplot: HZPLOT_PANEL_LETTERS=\"abc\": give on or off"},
         refusal{"a palette of no known name",
                 {{"HZPLOT_PALETTE", "blue"}},
                 "hzplot: HZPLOT_PALETTE=\"blue\": give paper or screen"},

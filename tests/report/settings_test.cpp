@@ -116,7 +116,7 @@ TEST(report_settings, figures_that_cannot_be_made_say_why) {
          {0, 10, 5, 3},
          {true, true, true},
          "cannot lay out the report figure on a page of 1x1in: it is too small for the labels and "
-         "titles"},
+         "titles; the smallest page of this shape that fits is 2.2x2.2in"},
         {&normal,
          {5, 5, 5, 3},
          {false, true, false},

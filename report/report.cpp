@@ -312,5 +312,5 @@ result report_finish(report_format format, const std::string& path) {
         const std::string status = canvas_close(c);
         if (!status.empty()) return failure(cannot_write + status);
     }
-    return gfx::write_image_file(path, file);
+    return gfx::write_image_file(path, file, format == report_format::png ? f->settings.dpi : 0);
 }

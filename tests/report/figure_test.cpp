@@ -1,6 +1,7 @@
 // Report figures made through the API, read back with poppler's tools as a
 // reader's programs would read them.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -564,13 +565,37 @@ TEST(report_figure, pdf_embeds_dejavu_sans_on_a_page_of_the_size_asked) {
     }
 }
 
+// The resolution a PNG states, as libpng reads it: pixels per metre across
+// and down, and whether the unit is the metre; all 0 where there is none.
+struct png_resolution {
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+};
+png_resolution resolution_of(const std::string& path) {
+    png_resolution r;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return r;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_get_pHYs(png, info, &r.x, &r.y, &r.unit);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return r;
+}
+
 TEST(report_figure, png_is_the_page_at_the_dpi) {
     struct row {
         const char* size;
         int dpi;
         int width, height;
+        png_uint_32 per_metre;
     };
-    for (const row& r : {row{"16x10cm", 300, 1890, 1181}, row{"6x4in", 72, 432, 288}}) {
+    for (const row& r :
+         {row{"16x10cm", 300, 1890, 1181, 11811}, row{"6x4in", 72, 432, 288, 2835}}) {
         report_settings s = km_and_s();
         s.dpi = r.dpi;
         ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", r.size, s).ok());
@@ -579,6 +604,14 @@ TEST(report_figure, png_is_the_page_at_the_dpi) {
         const rgb_image image = read_png_rgb(png);
         EXPECT_EQ(image.width, r.width) << r.size;
         EXPECT_EQ(image.height, r.height) << r.size;
+        // It states its resolution, so that it is placed at its size.
+        const png_resolution stated = resolution_of(png);
+        EXPECT_EQ(stated.x, r.per_metre) << r.dpi;
+        EXPECT_EQ(stated.y, r.per_metre) << r.dpi;
+        EXPECT_EQ(stated.unit, PNG_RESOLUTION_METER) << r.dpi;
+        int status = -1;
+        command_output("pngfix -q '" + png + "'", &status);
+        EXPECT_EQ(status, 0) << "pngfix finds the file sound";
     }
 }
 

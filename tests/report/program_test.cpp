@@ -78,6 +78,14 @@ TEST(report_run, png_is_the_default_page_at_300_dpi_and_auto_writes_a_pdf) {
         {folds, "-m"}, {.env = report({{"HZPLOT_DEVICE", "png:figure.png"}}), .directory = dir});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png_size(read_file(dir + "/figure.png")), std::make_pair(1890u, 1181u));
+    // The chunk after the header states the resolution; the screen figure's
+    // PNG, whose pixels have no size, keeps its bytes without one.
+    EXPECT_EQ(read_file(dir + "/figure.png").substr(33 + 4, 4), "pHYs");
+    const run_result screen = run_hzplot(
+        {folds, "-m"}, {.env = {{"SOURCE_DATE_EPOCH", "0"}, {"HZPLOT_DEVICE", "png:screen.png"}},
+                        .directory = dir});
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    EXPECT_EQ(read_file(dir + "/screen.png").find("pHYs"), std::string::npos);
 
     // auto, or no device set, writes the PDF named as auto names its image,
     // even where a display is named: report figures are files.

@@ -66,8 +66,7 @@ void draw_vertical_axis(canvas* c, const page_layout& l, const panel& p, double 
                     l.label_size, false);
     }
     const text_size title = canvas_measure(c, p.title, l.title_size);
-    canvas_text(c, l.title_x + title.ascent, p.y + (p.height + title.width) / 2, p.title,
-                l.title_size, true);
+    canvas_text(c, l.title_x + title.ascent, p.title_bottom, p.title, l.title_size, true);
 }
 
 // The distance ticks under a panel, and their labels when it has them.

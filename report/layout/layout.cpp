@@ -96,13 +96,11 @@ void choose_colours(report_palette palette, page_layout& l) {
 }
 
 // One way of laying out the page, tried in turn until one fits: the type
-// sizes, whether the vertical titles may reach past their panels, where the
-// depth panel's exaggeration stands, and the largest panels that give the
+// sizes, where the depth panel's exaggeration stands, and the largest panels that give the
 // exaggeration asked for.
 struct attempt {
     double label = label_size, title = title_size;
-    bool long_titles = false;  // a title may reach into the margins beside its panel
-    bool own_row = false;      // the exaggeration in a row of its own
+    bool own_row = false;  // the exaggeration in a row of its own
     double most_height = std::numeric_limits<double>::infinity();
     double most_width = std::numeric_limits<double>::infinity();
 };
@@ -124,11 +122,16 @@ text_lines measure_lines(canvas* measure, const attempt& a) {
     return t;
 }
 
+// The height of the distance labels and their title under the lowest panel.
+double below_title(const text_lines& t) {
+    return major_tick + label_gap + t.label_line + title_gap + t.title_line;
+}
+
 // The height of what stands under the lowest panel: the distance labels,
 // their title and the caption.
 double height_below(const report_settings& s, const text_lines& t) {
     const double caption = s.caption == report_caption_kind::none ? 0 : row_gap + t.caption_line;
-    return major_tick + label_gap + t.label_line + title_gap + t.title_line + caption + page_pad;
+    return below_title(t) + caption + page_pad;
 }
 
 // The panels top to bottom (time above depth, with a row between them for
@@ -173,12 +176,18 @@ bool lay_out_panels(const report_settings& s, const report_extents& e,
         if (!p->shown) continue;
         p->ticks = vertical_ticks(p->v_max, p->height, t.label_line);
         if (p->ticks.count() < 2) return false;
-        // A title is centred on its panel; a long one may reach as far as
-        // half the row between two panels, or to the page's margins.
-        const double room = !a.long_titles ? p->height + (two ? 0 : top + below - 2 * page_pad)
-                            : two          ? p->height + between
-                                           : s.height - 2 * page_pad;
-        if (text_width(measure, p->title, a.title) > room) return false;
+        // A title is centred on its panel; a longer one as near that as
+        // its room allows: from the page's top margin (the legend stays
+        // right of the titles) or the middle of the row between two panels
+        // to that middle or the distance axis's title.
+        const double w = text_width(measure, p->title, a.title);
+        const double room_top = p == &l.depth && two ? p->y - between / 2 : page_pad;
+        const double room_bottom = p == &l.time && two ? p->y + p->height + between / 2
+                                                       : p->y + p->height + below_title(t);
+        if (w > room_bottom - room_top) return false;
+        const double centre =
+            std::clamp(p->y + p->height / 2, room_top + w / 2, room_bottom - w / 2);
+        p->title_bottom = centre + w / 2;
         left =
             std::fmax(left, page_pad + t.title_line + title_gap +
                                 widest_label(measure, p->ticks, a.label) + label_gap + major_tick);
@@ -258,6 +267,26 @@ void place_letters(const text_lines& t, page_layout& l) {
     }
 }
 
+// The panels for legend_rows rows of legend above them, as wide as the page
+// allows, and their left edge; false when the page is too small.
+bool frame_panels(const report_settings& s, const report_extents& e, const report_content& content,
+                  canvas* measure, const text_lines& t, const attempt& a, int legend_rows,
+                  page_layout& l, double& left, double& width) {
+    double right = 0;
+    if (!lay_out_panels(s, e, content, measure, t, a, legend_rows, l, left)) return false;
+    width = lay_out_distance(s, measure, t.label_line, a.label, a.most_width, l, left, right);
+    if (width == 0) return false;
+    // Panels narrowed to an exaggeration stand in the middle of the page.
+    const double shift = std::fmax(0, (s.width - left - right - width) / 2);
+    left += shift;
+    l.title_x = page_pad + shift;
+    for (panel* p : {&l.time, &l.depth}) {
+        p->x = left;
+        p->width = width;
+    }
+    return true;
+}
+
 // The layout of one attempt; crowded says that the exaggeration did not fit
 // beside the legend. Top to bottom: the legend's rows, the panels, the
 // distance labels and title, the caption.
@@ -279,22 +308,29 @@ bool lay_out_as(const report_settings& s, const report_extents& e, const report_
     l.legend_baseline = page_pad + t.label.ascent;
     const double line = t.label_line + row_gap;
     double legend_end = 0;
-    const int rows = flow_legend(measure, l.legend, page_pad, s.width - page_pad, l.legend_baseline,
-                                 line, a.label, legend_end);
+    int rows = flow_legend(measure, l.legend, page_pad, s.width - page_pad, l.legend_baseline, line,
+                           a.label, legend_end);
     if (rows == 0 && !l.legend.empty()) return false;
-
-    double left = 0, right = 0;
-    if (!lay_out_panels(s, e, content, measure, t, a, rows, l, left)) return false;
-    const double width =
-        lay_out_distance(s, measure, t.label_line, a.label, a.most_width, l, left, right);
-    if (width == 0) return false;
-    // Panels narrowed to an exaggeration stand in the middle of the page.
-    const double shift = std::fmax(0, (s.width - left - right - width) / 2);
-    left += shift;
-    l.title_x += shift;
-    for (panel* p : {&l.time, &l.depth}) {
-        p->x = left;
-        p->width = width;
+    // The legend stands over the panels, or reaches on into the right margin
+    // where it needs fewer rows so; as many as the room above the panels.
+    double left = 0, width = 0;
+    for (int round = 0;; ++round) {
+        if (!frame_panels(s, e, content, measure, t, a, rows, l, left, width)) return false;
+        std::vector<legend_entry> placed = l.legend;
+        int placed_rows = flow_legend(measure, placed, left, left + width, l.legend_baseline, line,
+                                      a.label, legend_end);
+        if (placed_rows == 0 || placed_rows > rows) {
+            placed = l.legend;
+            placed_rows = flow_legend(measure, placed, left, s.width - page_pad, l.legend_baseline,
+                                      line, a.label, legend_end);
+        }
+        if (placed_rows == 0 && !placed.empty()) return false;
+        if (placed_rows <= rows) {
+            l.legend.swap(placed);
+            break;
+        }
+        if (round == 3) return false;
+        rows = placed_rows;
     }
 
     const panel& bottom_panel = depth ? l.depth : l.time;
@@ -306,14 +342,6 @@ bool lay_out_as(const report_settings& s, const report_extents& e, const report_
     l.caption_baseline = l.distance_title.y + t.title.descent + row_gap + t.caption.ascent;
     l.caption_left = left;
 
-    // The legend starts over the panels where it takes as many rows there.
-    std::vector<legend_entry> over_panels = l.legend;
-    double over_end = 0;
-    if (flow_legend(measure, over_panels, left, left + width, l.legend_baseline, line, a.label,
-                    over_end) == rows) {
-        l.legend.swap(over_panels);
-        legend_end = over_end;
-    }
     if (depth && !place_exaggeration(s, content, measure, t, a, legend_end, l)) {
         crowded = true;
         return false;
@@ -345,15 +373,14 @@ bool lay_out_exaggerated(const report_settings& s, const report_extents& e,
     return true;
 }
 
-// The attempts, from the roomiest: the full type sizes, then smaller type,
-// then titles that may reach past their panels; each with the exaggeration
-// beside the legend, then in a row of its own.
+// The attempts, from the roomiest: the full type sizes, then smaller type;
+// each with the exaggeration beside the legend, then in a row of its own.
 bool lay_out_any(const report_settings& s, const report_extents& e, const report_content& content,
                  const legend_horizons& horizons, canvas* measure, page_layout& l) {
     const attempt types[] = {
-        {label_size, title_size, false},
-        {smallest_type, smallest_type + 0.5, false},
-        {smallest_type, smallest_type, true},
+        {label_size, title_size},
+        {smallest_type, smallest_type + 0.5},
+        {smallest_type, smallest_type},
     };
     for (attempt a : types) {
         for (const bool own_row : {false, true}) {

@@ -36,6 +36,7 @@ struct panel {
     double v_max = 0;                            // at the bottom edge; 0 at the top
     axis_ticks ticks;
     std::string title;
+    double title_bottom = 0;       // where the title, reading upward, starts
     bool distance_labels = false;  // the shared distance axis is labelled under this one
 };
 

@@ -245,12 +245,15 @@ std::vector<std::pair<double, double>> lowest_vertical_labels(const page_words& 
     }
     std::vector<std::pair<double, double>> lowest;
     for (auto& [x, column] : columns_by_x) {
-        if (column.size() < 3) continue;
+        if (column.size() < 2) continue;
         std::sort(column.begin(), column.end());
+        std::vector<std::pair<double, double>> last;  // of this column's panels
         for (const auto& [y, v] : column) {
-            if (!lowest.empty() && v <= lowest.back().second) lowest.clear();
-            lowest.push_back({y, v});
+            if (!last.empty() && v <= last.back().second) last.clear();
+            last.push_back({y, v});
         }
+        if (last.size() >= 2 && (lowest.empty() || last.back().first > lowest.back().first))
+            lowest = last;
     }
     return lowest;
 }
@@ -803,5 +806,38 @@ TEST(report_figure, caption_numbers_read_as_written) {
         ASSERT_TRUE(report_finish(report_format::pdf, pdf).ok());
         const std::string text = command_output("pdftotext '" + pdf + "' -");
         EXPECT_NE(text.find(r.law), std::string::npos) << r.law << " in\n" << text;
+    }
+}
+
+// On a single-column page of 8 × 6 cm every combination of what is drawn and
+// of the switches lays out, its text on the page and apart: smaller type and
+// fewer labels where they must be.
+TEST(report_figure, every_combination_fits_a_single_column) {
+    const report_content contents[] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, false},
+        {true, false, true},  {false, true, true},  {true, true, true},
+    };
+    for (const report_content& content : contents) {
+        for (const bool all_on : {false, true}) {
+            for (const double ve : {0.0, 1.0}) {
+                SCOPED_TRACE(std::string(content.time ? "t" : "") +
+                             (content.unmigrated ? "u" : "") + (content.migrated ? "m" : "") +
+                             (all_on ? " all on" : "") + (ve > 0 ? " at 1:1" : ""));
+                report_settings s = km_and_s();
+                ASSERT_TRUE(parse_report_size("", "8x6cm", s).ok());
+                s.shifts = s.panel_letters = all_on;
+                s.colour_by = all_on ? report_colour_by::horizon : report_colour_by::automatic;
+                s.ve = ve;
+                const std::string pdf = figure_path("single column.pdf");
+                const result made = make_folds_figure(s, content, report_format::pdf, pdf,
+                                                      synthetic_extents, {"Base Tertiary", ""});
+                ASSERT_TRUE(made.ok()) << made.message;
+                const page_words page = words_of(pdf);
+                expect_inside_and_apart(page);
+                if (ve > 0 && (content.unmigrated || content.migrated)) {
+                    EXPECT_NEAR(measured_exaggeration(page), 1, 0.005);
+                }
+            }
+        }
     }
 }

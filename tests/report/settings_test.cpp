@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report.h"
+#include "tests/report/synthetic.h"
 
 // Each setting takes one plain form; anything else fails with a message
 // that names the setting as written and the form it takes, changing nothing.
@@ -116,7 +117,7 @@ TEST(report_settings, figures_that_cannot_be_made_say_why) {
          {0, 10, 5, 3},
          {true, true, true},
          "cannot lay out the report figure on a page of 1x1in: it is too small for the labels and "
-         "titles; the smallest page of this shape that fits is 2.2x2.2in"},
+         "titles; the smallest page of this shape that fits is 2x2in"},
         {&normal,
          {5, 5, 5, 3},
          {false, true, false},
@@ -136,6 +137,14 @@ TEST(report_settings, figures_that_cannot_be_made_say_why) {
         EXPECT_EQ(got.message, r.message);
         EXPECT_EQ(report_finish(report_format::pdf, "/tmp/never.pdf").message,
                   "cannot write the image \"/tmp/never.pdf\": no report figure was begun");
+    }
+    // The smallest page named fits, and one a tenth of its unit smaller
+    // across and down does not.
+    for (const auto& [size, fits] : {std::pair{"2x2in", true}, std::pair{"1.9x1.9in", false}}) {
+        report_settings s;
+        ASSERT_TRUE(parse_report_size("HZPLOT_SIZE", size, s).ok());
+        EXPECT_EQ(report_begin(s, {0, 10, 5, 3}, {true, true, true}).ok(), fits) << size;
+        (void)report_finish(report_format::pdf, figure_path("smallest.pdf"));
     }
     ASSERT_TRUE(report_begin(normal, {0, 10, 5, 3}, {true, false, false}).ok());
     EXPECT_EQ(report_finish(report_format::pdf, "/nonexistent/dir/f.pdf").message,

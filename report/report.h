@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/representation.h"
@@ -41,6 +42,15 @@ enum class report_palette {
     screen,  // the screen's colours on black
 };
 
+// A mark on the section, such as a well top: a marker and its label at a
+// distance and a depth, a two-way time, or both.
+struct report_mark {
+    double x = 0;
+    double depth = 0, time = 0;
+    bool has_depth = false, has_time = false;
+    std::string label;
+};
+
 struct report_settings {
     double width = 453.543307;          // page width in pt (16 cm)
     double height = 283.464567;         // page height in pt (10 cm)
@@ -54,9 +64,11 @@ struct report_settings {
     report_colour_by colour_by = report_colour_by::automatic;
     double ve = 0;  // the depth panel's vertical exaggeration; 0: what the page gives
     report_caption_kind caption = report_caption_kind::automatic;
-    std::string caption_text;       // the caption, for report_caption_kind::text
-    bool panel_letters = false;     // "(a)", "(b)" at each panel's top left
-    bool leave_out_covered = true;  // paths wholly under ink of their colour are not drawn
+    std::string caption_text;    // the caption, for report_caption_kind::text
+    bool panel_letters = false;  // "(a)", "(b)" at each panel's top left
+    std::vector<report_mark> marks;
+    std::string marks_name = "well tops";  // the marks' legend entry
+    bool leave_out_covered = true;         // paths wholly under ink of their colour are not drawn
 };
 
 // The parsers of the settings' texts. name is the setting as the user wrote
@@ -71,6 +83,15 @@ result parse_report_colour_by(const char* name, const char* text, report_setting
 result parse_report_ve(const char* name, const char* text, report_settings& into);
 result parse_report_caption(const char* name, const char* text, report_settings& into);
 result parse_report_panel_letters(const char* name, const char* text, report_settings& into);
+// The marks of a CSV file's text: a header naming its columns, x and depth
+// or time or both, and label if there are labels, in any order; then a mark
+// a line, its fields separated by commas (a field in double quotes may hold
+// commas, and "" for a quote), an empty depth or time where it has none.
+// Empty lines and lines that start with # are passed over, but for
+// "# legend: NAME" before the header, which names the marks in the legend.
+// A failure names the file and the line: "tops.csv:3: ...".
+result parse_report_marks(const std::string& file_name, std::string_view text,
+                          report_settings& into);
 
 // The extents of the data, from the file's extents line.
 struct report_extents {

@@ -10,14 +10,14 @@ _hzplot() {
     before=${before%"${before##*[![:space:]]}"}
     local prev=${before##*[[:space:]]}
     local options='--device= --screen= --palette= --threads= --migration= --dip-window= --figure=
-        --size= --units= --dpi= --line-width= --shifts= --colour-by= --ve= --caption= --panel-letters= --listing= --no-wait --help --version'
+        --size= --units= --dpi= --line-width= --shifts= --colour-by= --ve= --caption= --panel-letters= --marks= --listing= --no-wait --help --version'
     local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then
         option=${word%%=*}
         value=${word#*=}
-    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|colour-by|ve|caption|panel-letters|listing) ]]; then
+    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|colour-by|ve|caption|panel-letters|marks|listing) ]]; then
         option=$prev
         value=$word
     fi
@@ -50,6 +50,7 @@ _hzplot() {
             --panel-letters) mapfile -t reply < <(compgen -W 'on off' -- "$value") ;;
             --colour-by) mapfile -t reply < <(compgen -W 'auto representation horizon' -- "$value") ;;
             --listing) mapfile -t reply < <(compgen -f -- "$value") ;;
+            --marks) mapfile -t reply < <(compgen -f -- "$value") ;;
         esac
         reply=("${reply[@]/#/$prefix}")
     elif [[ $word == --* ]]; then

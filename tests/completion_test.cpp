@@ -49,6 +49,7 @@ TEST(completion, options_and_their_values) {
         {"--figure=", {"screen", "report"}},
         {"--shifts o", {"on", "off"}},
         {"--colour-by=", {"auto", "representation", "horizon"}},
+        {"--panel-letters=o", {"on", "off"}},
         {"--units=k", {"km,s", "kft,s"}},
         {"--palette=", {"screen", "paper"}},
         {"--palette p", {"paper"}},

@@ -386,6 +386,11 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "hzplot: --caption=\"\" is not allowed: give auto, none or the caption's "
                     "text\n"},
+        option_case{"marks without a file",
+                    {"h.hor", "-m", "--marks="},
+                    {},
+                    1,
+                    "hzplot: --marks=\"\" is not allowed: give the name of a CSV file of marks\n"},
         option_case{"bad panel letters",
                     {"h.hor", "-m", "--panel-letters=yes"},
                     {},

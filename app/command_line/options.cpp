@@ -137,6 +137,10 @@ constexpr setting_option settings[] = {
     {"panel-letters", "HZPLOT_PANEL_LETTERS", "on|off", "off",
      "on: (a), (b) at the top left of the report figure's panels",
      parse_figure<figure_setting::panel_letters>, apply_figure<figure_setting::panel_letters>},
+    {"marks", "HZPLOT_MARKS", "FILE", "none",
+     "well tops or other marks for the report figure: a CSV file with a header, x,depth,label "
+     "or x,time,label or all four",
+     parse_figure<figure_setting::marks>, apply_figure<figure_setting::marks>},
 };
 
 // The options that are no settings.

@@ -1,5 +1,7 @@
 #include "app/figure/report_run.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,29 @@ struct report_run {
 };
 report_run run;
 
+// The marks of the CSV file at path, read whole before anything is written.
+result read_marks(const char* name, const char* path, report_settings& into) {
+    (void)name;
+    std::string text;
+    errno = 0;
+    FILE* file = std::fopen(path, "rb");
+    bool read = file != nullptr;
+    if (read) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        read = std::ferror(file) == 0;
+        const int error = errno;
+        std::fclose(file);
+        errno = error;
+    }
+    if (!read) {
+        return failure("cannot read the marks \"" + std::string(path) +
+                       "\": " + std::strerror(errno != 0 ? errno : EIO));
+    }
+    return parse_report_marks(path, text, into);
+}
+
 // The settings of the figure, each read by report/'s parser, in the order of
 // figure_setting after the figure itself; the palette is the graphics
 // layer's.
@@ -46,6 +71,7 @@ constexpr setting_row setting_rows[] = {
     {"HZPLOT_VE", parse_report_ve},
     {"HZPLOT_CAPTION", parse_report_caption},
     {"HZPLOT_PANEL_LETTERS", parse_report_panel_letters},
+    {"HZPLOT_MARKS", read_marks},
 };
 constexpr const char* figure_variable = "HZPLOT_FIGURE";
 
@@ -106,6 +132,9 @@ result read_report_device(const char* horizon_file, const char* device_name) {
 }  // namespace
 
 result figure_setting_rule(figure_setting which, const char* value) {
+    // The file of marks is read with the other settings.
+    if (which == figure_setting::marks)
+        return *value != '\0' ? success() : failure("give the name of a CSV file of marks");
     if (which == figure_setting::figure) {
         if (std::strcmp(value, "screen") == 0 || std::strcmp(value, "report") == 0)
             return success();

@@ -13,8 +13,8 @@
 
 // The figure's settings that the command line can give in place of their
 // variables: HZPLOT_FIGURE, HZPLOT_SIZE, HZPLOT_UNITS, HZPLOT_DPI,
-// HZPLOT_LINE_WIDTH, HZPLOT_SHIFTS, HZPLOT_COLOUR_BY, HZPLOT_VE, HZPLOT_CAPTION
-// and HZPLOT_PANEL_LETTERS.
+// HZPLOT_LINE_WIDTH, HZPLOT_SHIFTS, HZPLOT_COLOUR_BY, HZPLOT_VE, HZPLOT_CAPTION,
+// HZPLOT_PANEL_LETTERS and HZPLOT_MARKS.
 enum class figure_setting {
     figure,
     size,
@@ -25,7 +25,8 @@ enum class figure_setting {
     colour_by,
     ve,
     caption,
-    panel_letters
+    panel_letters,
+    marks
 };
 
 // Ok when the setting takes value, or else the rule it breaks, worded to

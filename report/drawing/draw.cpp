@@ -100,11 +100,47 @@ void line_style(canvas* c, bool dashed, double width) {
     canvas_dash(c, dashed ? dash_on * scale : 0, dash_off * scale);
 }
 
+// A mark's marker: a diamond about p.
+void draw_marker(canvas* c, page_point p) {
+    canvas_move_to(c, p.x, p.y - marker_size);
+    canvas_line_to(c, p.x + marker_size, p.y);
+    canvas_line_to(c, p.x, p.y + marker_size);
+    canvas_line_to(c, p.x - marker_size, p.y);
+    canvas_fill(c);
+}
+
+// The marks of a panel's quantity, clipped at its frame: each marker with
+// its label to its right, or to its left where the frame would cut it.
+void draw_marks(canvas* c, const figure& f, const page_layout& l, const panel& p, bool time) {
+    canvas_colour(c, l.ink);
+    const text_size digit = canvas_measure(c, "0", l.label_size);
+    const double label_mid = (digit.ascent - digit.descent) / 2;
+    for (const report_mark& m : f.settings.marks) {
+        if (!(time ? m.has_time : m.has_depth)) continue;
+        const double v = time ? m.time : m.depth;
+        if (!(std::fabs(m.x) < 1e15 && std::fabs(v) < 1e15)) continue;
+        const double x = p.x + (m.x - l.lo) * (p.width / (l.hi - l.lo));
+        const double y = p.y + v * (p.height / p.v_max);
+        // Far off the page there is nothing to draw, and no arithmetic to
+        // overflow.
+        if (!(std::fabs(x) < 1e6 && std::fabs(y) < 1e6)) continue;
+        draw_marker(c, {x, y});
+        if (m.label.empty()) continue;
+        const double w = canvas_measure(c, m.label, l.label_size).width;
+        const double right = x + marker_size + marker_gap;
+        const double at = right + w <= p.x + p.width ? right : x - marker_size - marker_gap - w;
+        canvas_text(c, at, y + label_mid, m.label, l.label_size, false);
+    }
+}
+
 void draw_legend(canvas* c, const page_layout& l) {
     for (const legend_entry& e : l.legend) {
         // about the height of a lower-case x's middle
         const double mid = e.baseline - 0.3 * l.label_size;
-        if (e.width > 0) {
+        if (e.marker) {
+            canvas_colour(c, e.colour);
+            draw_marker(c, {e.x + legend_sample / 2, mid});
+        } else if (e.width > 0) {
             canvas_colour(c, e.colour);
             canvas_line_width(c, e.width);
             canvas_line_style(c, true);
@@ -173,6 +209,7 @@ void draw_figure(const figure& f, const page_layout& l, canvas* c) {
         const panel_map m = map_between(f.layout.time, l.time);
         canvas_clip(c, l.time.x, l.time.y, l.time.width, l.time.height);
         draw_representation(c, f, l, representation::time, l.time_colour, m);
+        draw_marks(c, f, l, l.time, true);
         canvas_unclip(c);
     }
     if (l.depth.shown) {
@@ -191,6 +228,7 @@ void draw_figure(const figure& f, const page_layout& l, canvas* c) {
         }
         draw_representation(c, f, l, representation::unmigrated, l.unmigrated_colour, m);
         draw_representation(c, f, l, representation::migrated, l.migrated_colour, m);
+        draw_marks(c, f, l, l.depth, false);
         canvas_unclip(c);
     }
 

@@ -27,7 +27,9 @@ constexpr double label_space = 4;  // at least between labels side by side
 constexpr double frame_width = 0.6;
 constexpr double tick_width = 0.5;
 constexpr double shift_width = 0.3;
-constexpr double letter_pad = 3;  // between a panel letter and the frame
+constexpr double letter_pad = 3;     // between a panel letter and the frame
+constexpr double marker_size = 2.2;  // from a mark's centre to its marker's corners
+constexpr double marker_gap = 2;     // between a marker and its label
 
 // A panel: one vertical quantity against distance.
 struct panel {
@@ -51,6 +53,7 @@ struct legend_entry {
     uint32_t colour = 0;
     double width = 0;            // of the line shown
     bool dashed = false;         // the migrated depth's style
+    bool marker = false;         // a mark's marker in place of a line
     double x = 0, baseline = 0;  // where the sample starts, set by lay_out
 };
 constexpr double legend_sample = 16;  // the length of an entry's line

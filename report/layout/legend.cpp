@@ -40,6 +40,9 @@ std::vector<legend_entry> legend_entries(const report_settings& settings,
     if (settings.shifts && content.unmigrated && content.migrated) {
         entries.push_back({"migration shift", layout.shift_colour, shift_width});
     }
+    if (!settings.marks.empty()) {
+        entries.push_back({settings.marks_name, ink, 0, false, true});
+    }
     return entries;
 }
 

@@ -841,3 +841,45 @@ TEST(report_figure, every_combination_fits_a_single_column) {
         }
     }
 }
+
+// A mark stands where its distance and depth are: the centre of its
+// marker's ink at 300 dpi is the page point the layout gives it, to a
+// tenth of a pixel; its label beside it, its name in the legend.
+TEST(report_figure, marks_land_at_their_pixels) {
+    report_settings s = km_and_s();
+    ASSERT_TRUE(
+        parse_report_marks("tops.csv", "# legend: Well 7 tops\nx,depth,label\n12,2,Top A\n", s)
+            .ok());
+    const report_content content{false, true, false};
+    const std::string png = figure_path("marks.png"), pdf = figure_path("marks.pdf");
+    ASSERT_TRUE(make_folds_figure(s, content, report_format::png, png).ok());
+    ASSERT_TRUE(make_folds_figure(s, content, report_format::pdf, pdf).ok());
+    page_layout layout;
+    ASSERT_TRUE(canvas_load().ok());
+    canvas* measure = canvas_for_measuring();
+    ASSERT_TRUE(lay_out(s, synthetic_extents, content, {2}, measure, layout).ok());
+    ASSERT_EQ(canvas_close(measure), "");
+    const panel& p = layout.depth;
+    const double px = 300 / 72.0;
+    const double x = (p.x + (12 - layout.lo) * p.width / (layout.hi - layout.lo)) * px;
+    const double y = (p.y + 2 * p.height / p.v_max) * px;
+    const rgb_image image = read_png_rgb(png);
+    ASSERT_GT(image.width, 0);
+    double sum = 0, sum_x = 0, sum_y = 0;
+    const int reach = static_cast<int>(3 * px);
+    for (int j = static_cast<int>(y) - reach; j <= static_cast<int>(y) + reach; ++j) {
+        for (int i = static_cast<int>(x) - reach; i <= static_cast<int>(x) + reach; ++i) {
+            const double ink = 255 - static_cast<double>(image.at(i, j) & 255);
+            sum += ink, sum_x += ink * (i + 0.5), sum_y += ink * (j + 0.5);
+        }
+    }
+    ASSERT_GT(sum, 0);
+    EXPECT_NEAR(sum_x / sum, x, 0.1);
+    EXPECT_NEAR(sum_y / sum, y, 0.1);
+    const page_words page = words_of(pdf);
+    const auto top_a = std::find_if(page.words.begin(), page.words.end(),
+                                    [](const word& w) { return w.text == "Top"; });
+    ASSERT_NE(top_a, page.words.end());
+    EXPECT_NEAR(top_a->x0, x / px + marker_size + marker_gap, 0.5);
+    EXPECT_NE(legend_of(page).find("Well 7 tops"), std::string::npos) << legend_of(page);
+}

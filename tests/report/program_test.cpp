@@ -375,3 +375,37 @@ TEST(report_run, a_file_name_not_in_utf8_is_shown_escaped) {
         EXPECT_NE(text.find(r.shown), std::string::npos) << r.shown << " in\n" << text;
     }
 }
+
+// Marks from a CSV file reach the figure; a file that cannot be read, or a
+// line that is no mark, ends the run before anything is written, naming the
+// file and the line.
+TEST(report_run, marks_are_read_before_anything_is_written) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/tops.csv", "x,depth,label\n6,2.4,Top Chalk\n");
+    write_file(dir + "/bad.csv", "x,depth,label\n6,2.4,Top Chalk\n7,deep,Base\n");
+    const run_result good =
+        run_hzplot({folds, "-u", "--marks=tops.csv"},
+                   {.env = report({{"HZPLOT_DEVICE", "pdf:f.pdf"}}), .directory = dir});
+    ASSERT_EQ(good.status, 0) << good.err;
+    const std::string text = command_output("pdftotext '" + dir + "/f.pdf' -");
+    EXPECT_NE(text.find("Top Chalk"), std::string::npos) << text;
+    EXPECT_NE(text.find("well tops"), std::string::npos) << text;
+    const struct {
+        std::string value, err;
+    } rows[] = {
+        {"bad.csv", "hzplot: bad.csv:3: depth \"deep\" is not a number\n"},
+        {"none.csv", "hzplot: cannot read the marks \"none.csv\": No such file or directory\n"},
+        {".", "hzplot: cannot read the marks \".\": Is a directory\n"},
+    };
+    for (const auto& r : rows) {
+        const run_result bad = run_hzplot({folds, "-u", "-o", "--marks", r.value},
+                                          {.input = "out.lst\n",
+                                           .env = report({{"HZPLOT_DEVICE", "pdf:g.pdf"}}),
+                                           .directory = dir});
+        EXPECT_EQ(bad.status, 1) << r.value;
+        EXPECT_EQ(bad.out, "") << r.value;
+        EXPECT_EQ(bad.err, r.err);
+        EXPECT_FALSE(file_exists(dir + "/g.pdf")) << r.value;
+        EXPECT_FALSE(file_exists(dir + "/out.lst")) << r.value;
+    }
+}

@@ -255,6 +255,7 @@ result report_finish(report_format format, const std::string& path) {
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
     if (f->content.migrated && f->layout.depth.shown) {
+        held_flags held;
         const panel& p = f->layout.depth;
         const double scale = dash_scale(f->settings.line_width);
         for (int store = 0; store < horizon_colours; ++store) {

@@ -14,6 +14,7 @@
 #include "gfx/device.h"
 #include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
+#include "report/layout/legend.h"
 #include "report/paths/covered_paths.h"
 
 namespace {
@@ -254,6 +255,15 @@ result report_finish(report_format format, const std::string& path) {
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
+    // Lines of one colour are ink of one colour, under which the covered
+    // are left out, whatever their horizons.
+    if (!colours_by_horizon(f->settings, f->content, f->horizons)) {
+        for (const representation which :
+             {representation::time, representation::unmigrated, representation::migrated}) {
+            for (int store = 1; store < horizon_colours; ++store)
+                paths_of(*f, which, 0).take_paths_of(paths_of(*f, which, store));
+        }
+    }
     if (f->content.migrated && f->layout.depth.shown) {
         held_flags held;
         const panel& p = f->layout.depth;

@@ -28,6 +28,7 @@ struct report_run {
     result begun = success();               // what report_begin said
     bool migrated_kept = false;             // a migrated segment waits for its unmigrated one
     double migrated_x = 0, migrated_z = 0;  // its middle
+    std::vector<std::string> names;         // of the horizons, from figure_names
 };
 report_run run;
 
@@ -199,9 +200,7 @@ void figure_horizon() {
     if (run.takes) report_horizon();
 }
 
-void figure_names(std::vector<std::string> names) {
-    if (run.takes) report_names(std::move(names));
-}
+void figure_names(std::vector<std::string> names) { run.names = std::move(names); }
 
 // The conversion hands over a segment's migrated depth before its unmigrated
 // one: each unmigrated segment is paired with the migrated one just before it,
@@ -237,6 +236,7 @@ result figure_complete() {
     result r = graph_complete();
     if (!r.ok() || !run.chosen || run.path.empty()) return r;
     if (!run.begun.ok()) return run.begun;
+    report_names(run.names);
     return report_finish(run.format, run.path);
 }
 

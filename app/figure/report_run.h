@@ -59,7 +59,7 @@ void figure_extents(double top_left, double z_max, double x_max, double t_max);
 void figure_horizon();
 
 // The horizons' names, by number from 1, for the figure's legend; an empty
-// name leaves its horizon "horizon N".
+// name leaves its horizon "horizon N". Any time before figure_complete.
 void figure_names(std::vector<std::string> names);
 
 // A converted segment for the figure.

@@ -26,7 +26,7 @@ enum class report_format { pdf, svg, eps, png };
 // What tells the lines apart by colour; the line style tells the
 // representations apart in either case.
 enum class report_colour_by {
-    automatic,       // horizon for 2 to horizon_colours horizons and one representation a panel
+    automatic,       // horizon for 2 to 6 horizons and one representation a panel
     representation,  // a colour per representation
     horizon,         // a colour per horizon, the same in every panel
 };

@@ -110,7 +110,7 @@ void draw_marker(canvas* c, page_point p) {
 }
 
 // The marks of a panel's quantity, clipped at its frame: each marker with
-// its label to its right, or to its left where the frame would cut it.
+// its label beside it.
 void draw_marks(canvas* c, const figure& f, const page_layout& l, const panel& p, bool time) {
     canvas_colour(c, l.ink);
     const text_size digit = canvas_measure(c, "0", l.label_size);
@@ -128,7 +128,11 @@ void draw_marks(canvas* c, const figure& f, const page_layout& l, const panel& p
         if (m.label.empty()) continue;
         const double w = canvas_measure(c, m.label, l.label_size).width;
         const double right = x + marker_size + marker_gap;
-        const double at = right + w <= p.x + p.width ? right : x - marker_size - marker_gap - w;
+        const double left = x - marker_size - marker_gap - w;
+        // To the right where it fits, else to the left where that leaves
+        // more of it inside the frame.
+        const bool on_right = right + w <= p.x + p.width || p.x + p.width - right >= x - p.x;
+        const double at = on_right ? right : left;
         canvas_text(c, at, y + label_mid, m.label, l.label_size, false);
     }
 }

@@ -883,3 +883,19 @@ TEST(report_figure, marks_land_at_their_pixels) {
     EXPECT_NEAR(top_a->x0, x / px + marker_size + marker_gap, 0.5);
     EXPECT_NE(legend_of(page).find("Well 7 tops"), std::string::npos) << legend_of(page);
 }
+
+// Names that no page could take in its legend leave the legend of the
+// representations, which the page took before the horizons were in: the
+// figure is still made, never refused after the listing.
+TEST(report_figure, names_too_long_for_the_page_leave_the_representations_legend) {
+    report_settings s = km_and_s();
+    ASSERT_TRUE(parse_report_size("", "8x6cm", s).ok());
+    const std::string pdf = figure_path("long names.pdf");
+    const std::string name(300, 'N');
+    ASSERT_TRUE(make_folds_figure(s, {false, false, true}, report_format::pdf, pdf,
+                                  synthetic_extents, {name, name})
+                    .ok());
+    const page_words page = words_of(pdf);
+    EXPECT_EQ(legend_of(page), "migrated");
+    expect_inside_and_apart(page);
+}

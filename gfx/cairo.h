@@ -37,6 +37,7 @@
     F(cairo_scale)                           \
     F(cairo_select_font_face)                \
     F(cairo_set_font_options)                \
+    F(cairo_set_dash)                        \
     F(cairo_set_font_size)                   \
     F(cairo_set_line_cap)                    \
     F(cairo_set_line_join)                   \

@@ -83,9 +83,12 @@ std::unique_ptr<device> make_window_device(const std::string& source);
 // file: under a temporary name beside it, renamed to path once whole, a file
 // replaced keeping its permission bits, one the user may not write refused;
 // a device or a pipe written in place; "-" standard output. For a figure
-// drawn beside the framebuffer (graph_draw_in_memory_for). A failure says
-// "cannot write the image "PATH": REASON".
-result write_image_file(const std::string& path, std::string_view bytes);
+// drawn beside the framebuffer (graph_draw_in_memory_for). A PNG given a dpi
+// states it in a pHYs chunk after its header (in pixels per metre, 11811 at
+// 300 dpi), so that a word processor places it at its size; without one its
+// bytes are written as they are. A failure says "cannot write the image
+// "PATH": REASON".
+result write_image_file(const std::string& path, std::string_view bytes, int dpi = 0);
 
 // The image file name for a source name: directories and the last extension
 // removed, extension added; "hzplot" and extension when nothing is left.

@@ -6,12 +6,16 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include "core/run_reset.h"
 #include "gfx/device.h"
+#include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
+#include "report/layout/legend.h"
 #include "report/paths/covered_paths.h"
 
 namespace {
@@ -80,15 +84,29 @@ double clip_margin(const figure& f) { return f.settings.line_width + 1; }
 // Data beyond this is off any page, and mapping it could overflow.
 bool usable(double v) { return std::isfinite(v) && std::fabs(v) < 1e15; }
 
-// A number for the caption: as short as the float it was read as, or as
-// the double it is.
+// A number for the caption as a reader writes it: the shortest digits of the
+// float it was read as (or of the double it is), in decimals from 10^-4 to
+// 10^6, else as "6 × 10⁻⁵".
 std::string number_text(double v) {
     char text[64];
     const float f = static_cast<float>(v);
-    const auto end = static_cast<double>(f) == v
-                         ? std::to_chars(text, text + sizeof text, std::fabs(f))
-                         : std::to_chars(text, text + sizeof text, std::fabs(v));
-    return std::string(text, end.ptr);
+    const bool single = static_cast<double>(f) == v;
+    const double a = std::fabs(v);
+    if (a == 0 || (a >= 1e-4 && a < 1e6)) {
+        const auto end =
+            single ? std::to_chars(text, text + sizeof text, std::fabs(f), std::chars_format::fixed)
+                   : std::to_chars(text, text + sizeof text, a, std::chars_format::fixed);
+        return std::string(text, end.ptr);
+    }
+    const auto end =
+        single
+            ? std::to_chars(text, text + sizeof text, std::fabs(f), std::chars_format::scientific)
+            : std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
+    const std::string digits(text, end.ptr);
+    const size_t e = digits.find('e');
+    const std::string mantissa = digits.substr(0, e);
+    const long exponent = std::strtol(digits.c_str() + e + 1, nullptr, 10);
+    return (mantissa == "1" ? "" : mantissa + " \u00D7 ") + "10" + superscript(exponent);
 }
 
 }  // namespace
@@ -109,7 +127,8 @@ result report_begin(const report_settings& settings, const report_extents& exten
     f->settings = settings;
     f->content = content;
     canvas* measure = canvas_for_measuring();
-    result r = lay_out(settings, extents, content, measure, f->layout);
+    f->extents = extents;
+    result r = lay_out(settings, extents, content, {}, measure, f->layout);
     const std::string status = canvas_close(measure);
     if (r.ok() && !status.empty())
         r = failure("cannot measure the report figure's text: " + status);
@@ -135,7 +154,7 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
                                                 : f->content.migrated)) {
         return;
     }
-    path_store& paths = f->paths[index];
+    path_store& paths = paths_of(*f, which, std::max(f->horizons - 1, 0) % horizon_colours);
     data_end& last = f->ends[index];
     const bool meets = last.set && x1 == last.x && v1 == last.v;
     last = {x2, v2, true};
@@ -158,6 +177,18 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     }
     paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);
     if (t1 < 1) paths.end();
+}
+
+void report_horizon() {
+    figure* const f = current.get();
+    if (f == nullptr) return;
+    for (path_store& p : f->paths) p.end();
+    for (data_end& e : f->ends) e.set = false;
+    if (f->horizons < std::numeric_limits<int>::max()) ++f->horizons;
+}
+
+void report_names(std::vector<std::string> names) {
+    if (current != nullptr) current->names = std::move(names);
 }
 
 void report_shift(double x_unmigrated, double z_unmigrated, double x_migrated, double z_migrated) {
@@ -206,8 +237,18 @@ void report_caption(const std::string& file_name, double v_zero, double k, int64
     if (gmtime_r(&when_t, &when) != nullptr) {
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &when);
     }
-    f->caption = file_name + "    " + law + "    " + date;
     f->stamp = stamp;
+    switch (f->settings.caption) {
+        case report_caption_kind::automatic:
+            f->caption = file_name + "    " + law + "    " + date;
+            break;
+        case report_caption_kind::none:
+            f->caption.clear();
+            break;
+        case report_caption_kind::text:
+            f->caption = f->settings.caption_text;
+            break;
+    }
 }
 
 result report_finish(report_format format, const std::string& path) {
@@ -216,20 +257,56 @@ result report_finish(report_format format, const std::string& path) {
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
+    // Lines of one colour are ink of one colour, under which the covered
+    // are left out, whatever their horizons.
+    if (!colours_by_horizon(f->settings, f->content, f->horizons)) {
+        for (const representation which :
+             {representation::time, representation::unmigrated, representation::migrated}) {
+            for (int store = 1; store < horizon_colours; ++store)
+                paths_of(*f, which, 0).take_paths_of(paths_of(*f, which, store));
+        }
+    }
+    if (f->content.migrated && f->layout.depth.shown) {
+        held_flags held;
+        const panel& p = f->layout.depth;
+        const double scale = dash_scale(f->settings.line_width);
+        for (int store = 0; store < horizon_colours; ++store) {
+            path_store& migrated = paths_of(*f, representation::migrated, store);
+            path_store dashes(path_tolerance);
+            if (make_dashes(migrated, dash_on * scale, dash_off * scale, 2 * (p.width + p.height),
+                            dashes)) {
+                migrated = std::move(dashes);
+            }
+        }
+    }
     if (f->settings.leave_out_covered && f->content.migrated && f->layout.depth.shown) {
         // Only migration breaks a horizon into pieces that do not meet; the
         // other representations' segments join into long paths.
         const double m = clip_margin(*f);
         const panel& p = f->layout.depth;
         held_flags held;
-        leave_out_covered(f->paths[static_cast<int>(representation::migrated)],
-                          {.left = p.x - m,
-                           .top = p.y - m,
-                           .width = p.width + 2 * m,
-                           .height = p.height + 2 * m,
-                           .line_width = f->settings.line_width,
-                           .tolerance = path_tolerance,
-                           .cell = coverage_cell});
+        for (int store = 0; store < horizon_colours; ++store) {
+            leave_out_covered(paths_of(*f, representation::migrated, store),
+                              {.left = p.x - m,
+                               .top = p.y - m,
+                               .width = p.width + 2 * m,
+                               .height = p.height + 2 * m,
+                               .line_width = f->settings.line_width,
+                               .tolerance = path_tolerance,
+                               .cell = coverage_cell});
+        }
+    }
+    page_layout final_layout;
+    {
+        held_flags held;
+        canvas* measure = canvas_for_measuring();
+        const result r = lay_out(f->settings, f->extents, f->content, {f->horizons, &f->names},
+                                 measure, final_layout);
+        const std::string status = canvas_close(measure);
+        if (!status.empty()) return failure("cannot measure the report figure's text: " + status);
+        // A legend of the horizons that the page cannot take leaves the
+        // legend of the representations, which it took at the start.
+        if (!r.ok()) final_layout = f->layout;
     }
     std::string file;
     {
@@ -244,9 +321,9 @@ result report_finish(report_format format, const std::string& path) {
         }
         canvas* c = canvas_for_page(format, f->layout.width, f->layout.height, f->settings.dpi,
                                     f->stamp, &file);
-        draw_figure(*f, c);
+        draw_figure(*f, final_layout, c);
         const std::string status = canvas_close(c);
         if (!status.empty()) return failure(cannot_write + status);
     }
-    return gfx::write_image_file(path, file);
+    return gfx::write_image_file(path, file, format == report_format::png ? f->settings.dpi : 0);
 }

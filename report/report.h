@@ -15,15 +15,40 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/representation.h"
 #include "core/result.h"
 
 enum class report_format { pdf, svg, eps, png };
 
+// What tells the lines apart by colour; the line style tells the
+// representations apart in either case.
+enum class report_colour_by {
+    automatic,       // horizon for 2 to 6 horizons and one representation a panel
+    representation,  // a colour per representation
+    horizon,         // a colour per horizon, the same in every panel
+};
+
+enum class report_caption_kind {
+    automatic,  // the file, the velocity law and the date stamp
+    none,
+    text,  // the user's
+};
+
 enum class report_palette {
-    paper,   // a colour-blind-safe colour per representation on white
+    paper,   // colour-blind-safe colours on white
     screen,  // the screen's colours on black
+};
+
+// A mark on the section, such as a well top: a marker and its label at a
+// distance and a depth, a two-way time, or both.
+struct report_mark {
+    double x = 0;
+    double depth = 0, time = 0;
+    bool has_depth = false, has_time = false;
+    std::string label;
 };
 
 struct report_settings {
@@ -36,7 +61,14 @@ struct report_settings {
     double line_width = 0.75;           // of the horizons, in pt
     bool shifts = false;                // connectors from unmigrated to migrated segments
     report_palette palette = report_palette::paper;
-    bool leave_out_covered = true;  // paths wholly under ink of their colour are not drawn
+    report_colour_by colour_by = report_colour_by::automatic;
+    double ve = 0;  // the depth panel's vertical exaggeration; 0: what the page gives
+    report_caption_kind caption = report_caption_kind::automatic;
+    std::string caption_text;    // the caption, for report_caption_kind::text
+    bool panel_letters = false;  // "(a)", "(b)" at each panel's top left
+    std::vector<report_mark> marks;
+    std::string marks_name = "well tops";  // the marks' legend entry
+    bool leave_out_covered = true;         // paths wholly under ink of their colour are not drawn
 };
 
 // The parsers of the settings' texts. name is the setting as the user wrote
@@ -47,6 +79,19 @@ result parse_report_dpi(const char* name, const char* text, report_settings& int
 result parse_report_line_width(const char* name, const char* text, report_settings& into);
 result parse_report_shifts(const char* name, const char* text, report_settings& into);
 result parse_report_palette(const char* name, const char* text, report_settings& into);
+result parse_report_colour_by(const char* name, const char* text, report_settings& into);
+result parse_report_ve(const char* name, const char* text, report_settings& into);
+result parse_report_caption(const char* name, const char* text, report_settings& into);
+result parse_report_panel_letters(const char* name, const char* text, report_settings& into);
+// The marks of a CSV file's text: a header naming its columns, x and depth
+// or time or both, and label if there are labels, in any order; then a mark
+// a line, its fields separated by commas (a field in double quotes may hold
+// commas, and "" for a quote), an empty depth or time where it has none.
+// Empty lines and lines that start with # are passed over, but for
+// "# legend: NAME" before the header, which names the marks in the legend.
+// A failure names the file and the line: "tops.csv:3: ...".
+result parse_report_marks(const std::string& file_name, std::string_view text,
+                          report_settings& into);
 
 // The extents of the data, from the file's extents line.
 struct report_extents {
@@ -78,6 +123,15 @@ result report_begin(const report_settings& settings, const report_extents& exten
 // that starts exactly where the last of its representation ended carries on
 // its path.
 void report_segment(representation which, double x1, double v1, double x2, double v2);
+
+// A start record: the segments that follow belong to the next horizon.
+// Horizons are counted from 1; segments before the first start belong to
+// horizon 1.
+void report_horizon();
+
+// The horizons' names for the legend, by number from 1; a horizon without
+// one (or with an empty one) is "horizon N".
+void report_names(std::vector<std::string> names);
 
 // A connector from the middle of an unmigrated segment to the middle of its
 // migrated segment; drawn, thinned, only when shifts are on and both depths

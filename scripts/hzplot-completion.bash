@@ -10,15 +10,15 @@ _hzplot() {
     before=${before%"${before##*[![:space:]]}"}
     local prev=${before##*[[:space:]]}
     local options='--device= --screen= --palette= --threads= --migration= --dip-window=
-        --listing-format= --figure= --size= --units= --dpi= --line-width= --shifts= --listing= --names=
-        --no-wait --help --version'
+        --listing-format= --figure= --size= --units= --dpi= --line-width= --shifts= --colour-by=
+        --ve= --caption= --panel-letters= --marks= --listing= --names= --no-wait --help --version'
     local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then
         option=${word%%=*}
         value=${word#*=}
-    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|listing-format|listing|names) ]]; then
+    elif [[ $prev == --@(device|screen|palette|threads|migration|dip-window|figure|size|units|dpi|line-width|shifts|listing-format|colour-by|ve|caption|panel-letters|marks|listing|names) ]]; then
         option=$prev
         value=$word
     fi
@@ -47,7 +47,12 @@ _hzplot() {
             --line-width) mapfile -t reply < <(compgen -W '0.5 0.75 1' -- "$value") ;;
             --shifts) mapfile -t reply < <(compgen -W 'on off' -- "$value") ;;
             --listing-format) mapfile -t reply < <(compgen -W 'classic csv gmt' -- "$value") ;;
+            --ve) mapfile -t reply < <(compgen -W 'auto 1 2 5' -- "$value") ;;
+            --caption) mapfile -t reply < <(compgen -W 'auto none' -- "$value") ;;
+            --panel-letters) mapfile -t reply < <(compgen -W 'on off' -- "$value") ;;
+            --colour-by) mapfile -t reply < <(compgen -W 'auto representation horizon' -- "$value") ;;
             --listing) mapfile -t reply < <(compgen -f -- "$value") ;;
+            --marks) mapfile -t reply < <(compgen -f -- "$value") ;;
         esac
         reply=("${reply[@]/#/$prefix}")
     elif [[ $word == --* ]]; then

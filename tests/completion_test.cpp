@@ -42,11 +42,14 @@ TEST(completion, options_and_their_values) {
         std::string line;
         list offered;
     } cases[] = {
-        {"--pa", {"--palette="}},
+        {"--pal", {"--palette="}},
+        {"--pan", {"--panel-letters="}},
         {"--de", {"--device="}},
         {"--fi", {"--figure="}},
         {"--figure=", {"screen", "report"}},
         {"--shifts o", {"on", "off"}},
+        {"--colour-by=", {"auto", "representation", "horizon"}},
+        {"--panel-letters=o", {"on", "off"}},
         {"--units=k", {"km,s", "kft,s"}},
         {"--palette=", {"screen", "paper"}},
         {"--palette p", {"paper"}},

@@ -146,6 +146,24 @@ constexpr setting_option settings[] = {
     {"shifts", "HZPLOT_SHIFTS", "on|off", "off",
      "on: with -u and -m, the report figure joins each unmigrated segment to its migrated one",
      parse_figure<figure_setting::shifts>, apply_figure<figure_setting::shifts>},
+    {"colour-by", "HZPLOT_COLOUR_BY", "auto|representation|horizon", "auto",
+     "what the report figure's colours tell apart, the line styles telling the representations "
+     "apart; auto: horizon where there are several and one representation per panel",
+     parse_figure<figure_setting::colour_by>, apply_figure<figure_setting::colour_by>},
+    {"ve", "HZPLOT_VE", "N|auto", "auto",
+     "the report figure's vertical exaggeration, 0.01 to 100: the depth panel as large as the "
+     "page allows at N:1, the rest of the page white; auto: what the page gives",
+     parse_figure<figure_setting::ve>, apply_figure<figure_setting::ve>},
+    {"caption", "HZPLOT_CAPTION", "auto|none|TEXT", "auto",
+     "the report figure's caption: auto (the file, the velocity law, the date), none, or TEXT",
+     parse_figure<figure_setting::caption>, apply_figure<figure_setting::caption>},
+    {"panel-letters", "HZPLOT_PANEL_LETTERS", "on|off", "off",
+     "on: (a), (b) at the top left of the report figure's panels",
+     parse_figure<figure_setting::panel_letters>, apply_figure<figure_setting::panel_letters>},
+    {"marks", "HZPLOT_MARKS", "FILE", "none",
+     "well tops or other marks for the report figure: a CSV file with a header, x,depth,label "
+     "or x,time,label or all four",
+     parse_figure<figure_setting::marks>, apply_figure<figure_setting::marks>},
 };
 
 // The options that are no settings.

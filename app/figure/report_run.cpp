@@ -1,6 +1,8 @@
 #include "app/figure/report_run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,9 +31,33 @@ struct report_run {
     result begun = success();               // what report_begin said
     bool migrated_kept = false;             // a migrated segment waits for its unmigrated one
     double migrated_x = 0, migrated_z = 0;  // its middle
+    std::vector<std::string> names;         // of the horizons, from figure_names
 };
 report_run run;
 RUN_VARIABLE(run)
+
+// The marks of the CSV file at path, read whole before anything is written.
+result read_marks(const char* name, const char* path, report_settings& into) {
+    (void)name;
+    std::string text;
+    errno = 0;
+    FILE* file = std::fopen(path, "rb");
+    bool read = file != nullptr;
+    if (read) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, n);
+        read = std::ferror(file) == 0;
+        const int error = errno;
+        std::fclose(file);
+        errno = error;
+    }
+    if (!read) {
+        return failure("cannot read the marks \"" + std::string(path) +
+                       "\": " + std::strerror(errno != 0 ? errno : EIO));
+    }
+    return parse_report_marks(path, text, into);
+}
 
 // The settings of the figure, each read by report/'s parser, in the order of
 // figure_setting after the figure itself; the palette is the graphics
@@ -41,9 +67,16 @@ struct setting_row {
     result (*parse)(const char* name, const char* text, report_settings& into);
 };
 constexpr setting_row setting_rows[] = {
-    {"HZPLOT_SIZE", parse_report_size},     {"HZPLOT_UNITS", parse_report_units},
-    {"HZPLOT_DPI", parse_report_dpi},       {"HZPLOT_LINE_WIDTH", parse_report_line_width},
+    {"HZPLOT_SIZE", parse_report_size},
+    {"HZPLOT_UNITS", parse_report_units},
+    {"HZPLOT_DPI", parse_report_dpi},
+    {"HZPLOT_LINE_WIDTH", parse_report_line_width},
     {"HZPLOT_SHIFTS", parse_report_shifts},
+    {"HZPLOT_COLOUR_BY", parse_report_colour_by},
+    {"HZPLOT_VE", parse_report_ve},
+    {"HZPLOT_CAPTION", parse_report_caption},
+    {"HZPLOT_PANEL_LETTERS", parse_report_panel_letters},
+    {"HZPLOT_MARKS", read_marks},
 };
 
 // The values given by figure_set_setting, by figure_setting.
@@ -99,6 +132,9 @@ result read_report_device(const char* horizon_file, const char* device_name) {
 }  // namespace
 
 result figure_setting_rule(figure_setting which, const char* value) {
+    // The file of marks is read with the other settings.
+    if (which == figure_setting::marks)
+        return *value != '\0' ? success() : failure("give the name of a CSV file of marks");
     if (which == figure_setting::figure) {
         if (std::strcmp(value, "screen") == 0 || std::strcmp(value, "report") == 0)
             return success();
@@ -126,10 +162,12 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
         const char* text = setting_in_force(static_cast<figure_setting>(i + 1));
         if (text == nullptr) continue;
         if (result r = row.parse(row.name, text, settings); !r.ok()) {
-            // The parser's message begins NAME="TEXT"; the text is shown escaped.
-            const size_t quoted_end = std::strlen(row.name) + std::strlen(text) + 3;
-            r.message = std::string(row.name) + "=\"" + escaped(text) + "\"" +
-                        r.message.substr(std::min(quoted_end, r.message.size()));
+            // A message that begins NAME="TEXT" shows the text escaped; the
+            // marks' own (a file and its line) stand as they are.
+            const std::string quoted = std::string(row.name) + "=\"" + text + "\"";
+            if (r.message.starts_with(quoted))
+                r.message = std::string(row.name) + "=\"" + escaped(text) + "\"" +
+                            r.message.substr(quoted.size());
             return r;
         }
     }
@@ -195,6 +233,12 @@ result figure_extents(double top_left, double z_max, double x_max, double t_max)
     return run.begun;
 }
 
+void figure_horizon() {
+    if (run.takes) report_horizon();
+}
+
+void figure_names(std::vector<std::string> names) { run.names = std::move(names); }
+
 // The conversion hands over a segment's migrated depth before its unmigrated
 // one: each unmigrated segment is paired with the migrated one just before it,
 // middle to middle; where each pick is migrated once, end to end, which joins
@@ -229,6 +273,7 @@ result figure_complete() {
     result r = graph_complete();
     if (!r.ok() || !run.chosen || run.path.empty()) return r;
     if (!run.begun.ok()) return run.begun;
+    report_names(run.names);
     return report_finish(run.format, run.path);
 }
 

@@ -5,13 +5,29 @@
 // figure (the default) nothing here changes the run.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/representation.h"
 #include "core/result.h"
 
 // The figure's settings that the command line can give in place of their
 // variables: HZPLOT_FIGURE, HZPLOT_SIZE, HZPLOT_UNITS, HZPLOT_DPI,
-// HZPLOT_LINE_WIDTH and HZPLOT_SHIFTS.
-enum class figure_setting { figure, size, units, dpi, line_width, shifts };
+// HZPLOT_LINE_WIDTH, HZPLOT_SHIFTS, HZPLOT_COLOUR_BY, HZPLOT_VE, HZPLOT_CAPTION,
+// HZPLOT_PANEL_LETTERS and HZPLOT_MARKS.
+enum class figure_setting {
+    figure,
+    size,
+    units,
+    dpi,
+    line_width,
+    shifts,
+    colour_by,
+    ve,
+    caption,
+    panel_letters,
+    marks
+};
 
 // Ok when the setting takes value, or else the rule it breaks, worded to
 // follow "is not allowed: ".
@@ -46,6 +62,13 @@ result figure_check_page();
 // The extents of the file's extents line, which lay out the figure's page; a
 // failure when they leave it no room, which ends the run before any record.
 result figure_extents(double top_left, double z_max, double x_max, double t_max);
+
+// A start record: the segments that follow are the next horizon's.
+void figure_horizon();
+
+// The horizons' names, by number from 1, for the figure's legend; an empty
+// name leaves its horizon "horizon N". Any time before figure_complete.
+void figure_names(std::vector<std::string> names);
 
 // A converted segment for the figure.
 void figure_segment(representation which, double x1, double v1, double x2, double v2);

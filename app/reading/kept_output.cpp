@@ -31,9 +31,19 @@ void keep_segment_rows(void* context, representation which, double xs, double vs
     plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
-void keep_separator(void* context) {
-    if (output_file) listing_separator(static_cast<kept_output*>(context)->text);
+void keep_horizon_start(kept_output& o) {
+    if (o.figure) [[unlikely]]
+        o.figure_segments.push_back({representation::time, 0, 0, 0, 0, horizon_now, true});
 }
+
+void keep_separator(void* context) {
+    kept_output& o = *static_cast<kept_output*>(context);
+    if (output_file) listing_separator(o.text);
+    keep_horizon_start(o);
+}
+
+// The rows of the other formats need no separator.
+void keep_separator_rows(void* context) { keep_horizon_start(*static_cast<kept_output*>(context)); }
 
 void keep_nothing(void*) {}
 
@@ -58,7 +68,7 @@ void kept_output::clear(size_t limit, bool direct, bool with_figure) {
 
 segment_sink keeping_in(kept_output& output) {
     if (listing_format_now != listing_format::classic)
-        return {&output, keep_segment_rows, keep_nothing, keep_nothing, keep_range_error};
+        return {&output, keep_segment_rows, keep_separator_rows, keep_nothing, keep_range_error};
     return {&output, keep_segment, keep_separator, keep_nothing, keep_range_error};
 }
 
@@ -81,7 +91,10 @@ void pass_on_kept(const kept_output& o) {
     const int64_t reading = horizon_now;
     for (const kept_segment& k : o.figure_segments) {
         horizon_now = k.horizon;
-        figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
+        if (k.starts_horizon)
+            figure_horizon();
+        else
+            figure_segment(k.which, k.x1, k.v1, k.x2, k.v2);
     }
     horizon_now = reading;
 }

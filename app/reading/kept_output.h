@@ -23,7 +23,8 @@ struct kept_range_error {
 struct kept_segment {
     representation which;
     double x1, v1, x2, v2;
-    int64_t horizon;
+    int64_t horizon = 0;          // horizon_now as it was kept
+    bool starts_horizon = false;  // no segment: a start record
 };
 
 struct kept_output {

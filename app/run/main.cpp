@@ -369,6 +369,7 @@ static int plot_horizons(const char* horizon_file, bool wait) {
                   static_cast<double>(k));
     outtextxy(148, 30, msg);
     figure_caption(horizon_file, v_zero, k);
+    figure_names(horizon_names());
 
     std::fclose(f1);
     return finish(status, wait);

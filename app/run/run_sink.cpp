@@ -43,6 +43,13 @@ void separate(void*) {
     if (output_file) listing_separator();
 }
 
+void separate_for_figure(void* context) {
+    figure_horizon();
+    separate(context);
+}
+
+void figure_horizon_start(void*) { figure_horizon(); }
+
 void end(void*) {
     if (output_file) listing_end();
 }
@@ -56,8 +63,8 @@ void nothing(void*) {}
 
 segment_sink run_sink(bool with_figure) {
     if (listing_format_now != listing_format::classic)
-        return {nullptr, with_figure ? list_rows_plot_and_figure : list_rows_and_plot, nothing,
-                nothing, say_range_error};
-    return {nullptr, with_figure ? list_plot_and_figure : list_and_plot, separate, end,
-            say_range_error};
+        return {nullptr, with_figure ? list_rows_plot_and_figure : list_rows_and_plot,
+                with_figure ? figure_horizon_start : nothing, nothing, say_range_error};
+    return {nullptr, with_figure ? list_plot_and_figure : list_and_plot,
+            with_figure ? separate_for_figure : separate, end, say_range_error};
 }

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -214,7 +217,47 @@ std::unique_ptr<device> make_image_file_device(std::string path, raster_encoder 
     return std::make_unique<image_file_device>(std::move(path), encode);
 }
 
-result write_image_file(const std::string& path, std::string_view bytes) {
+namespace {
+
+void put_u32(std::string& into, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) into += static_cast<char>((v >> shift) & 255);
+}
+
+// The PNG with a pHYs chunk of dpi after its header; as it is when it is no
+// PNG or states a resolution already.
+std::string with_resolution(std::string_view png, int dpi) {
+    constexpr std::string_view signature("\x89PNG\r\n\x1a\n", 8);
+    constexpr size_t header_end = 8 + 4 + 4 + 13 + 4;  // the signature, then IHDR whole
+    if (png.size() < header_end || png.substr(0, 8) != signature || png.substr(12, 4) != "IHDR")
+        return std::string(png);
+    for (size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length = 0;
+        for (size_t i = at; i < at + 4; ++i) length = length << 8 | static_cast<uint8_t>(png[i]);
+        const std::string_view type = png.substr(at + 4, 4);
+        if (type == "pHYs") return std::string(png);
+        if (type == "IDAT" || length > png.size()) break;
+        at += 12 + static_cast<size_t>(length);
+    }
+    const auto per_metre = static_cast<uint32_t>(std::lround(dpi / 0.0254));
+    std::string chunk;
+    put_u32(chunk, 9);
+    chunk += "pHYs";
+    put_u32(chunk, per_metre);
+    put_u32(chunk, per_metre);
+    chunk += '\x01';  // the unit is the metre
+    const auto* typed = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+    put_u32(chunk, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), typed, 4 + 9)));
+    std::string out(png.substr(0, header_end));
+    out += chunk;
+    out += png.substr(header_end);
+    return out;
+}
+
+}  // namespace
+
+result write_image_file(const std::string& path, std::string_view given, int dpi) {
+    const std::string stated = dpi > 0 ? with_resolution(given, dpi) : std::string();
+    const std::string_view bytes = dpi > 0 ? std::string_view(stated) : given;
     image_file file(path);
     return file.commit([bytes](FILE* out) {
         errno = 0;

@@ -1,6 +1,7 @@
 #include "report/canvas/canvas.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -94,8 +95,50 @@ void renumber_svg_surfaces(std::string& file) {
     file.swap(out);
 }
 
+// The length of the UTF-8 sequence at the start of text, 0 when it is not
+// one that cairo takes (overlong, a surrogate, beyond U+10FFFF, cut short).
+size_t utf8_length(std::string_view text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80) return 1;
+    size_t n = 0;
+    uint32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2, code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3, code = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4, code = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return n;
+}
+
+// The text as cairo can show it: each byte of what is not UTF-8, and each
+// control character, as \xNN.
 const char* zero_ended(canvas* c, std::string_view text) {
-    c->text.assign(text);
+    c->text.clear();
+    while (!text.empty()) {
+        const size_t n = utf8_length(text);
+        const auto b = static_cast<unsigned char>(text[0]);
+        if (n == 0 || b < 0x20 || b == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            c->text += escaped;
+            text.remove_prefix(1);
+        } else {
+            c->text.append(text.substr(0, n));
+            text.remove_prefix(n);
+        }
+    }
     return c->text.c_str();
 }
 
@@ -194,6 +237,11 @@ void canvas_line_width(canvas* c, double width) { cairo_calls::cairo_set_line_wi
 void canvas_line_style(canvas* c, bool round) {
     cairo_calls::cairo_set_line_join(c->cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     cairo_calls::cairo_set_line_cap(c->cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+void canvas_dash(canvas* c, double on, double off) {
+    const double dashes[2] = {on, off};
+    cairo_calls::cairo_set_dash(c->cr, dashes, on > 0 ? 2 : 0, 0);
 }
 
 void canvas_move_to(canvas* c, double x, double y) { cairo_calls::cairo_move_to(c->cr, x, y); }

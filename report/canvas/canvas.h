@@ -39,6 +39,9 @@ void canvas_paint(canvas* c);
 void canvas_line_width(canvas* c, double width);
 // Round joins and caps when round, else mitred joins and flat caps.
 void canvas_line_style(canvas* c, bool round);
+// Dashes of on pt drawn and off pt left, from each path's start; solid
+// lines again with on 0.
+void canvas_dash(canvas* c, double on, double off);
 void canvas_move_to(canvas* c, double x, double y);
 void canvas_line_to(canvas* c, double x, double y);
 void canvas_rectangle(canvas* c, double x, double y, double width, double height);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/representation.h"
 #include "report/canvas/canvas.h"
 #include "report/layout/layout.h"
 #include "report/paths/simplify.h"
@@ -28,11 +29,17 @@ struct data_end {
 struct figure {
     report_settings settings;
     report_content content;
+    report_extents extents;
+    // The page as laid out before the data came, where the paths are placed;
+    // the legend, known only once every horizon is in, may move the panels.
     page_layout layout;
-    // The paths of time, unmigrated and migrated depth, in page points.
-    path_store paths[3] = {path_store(path_tolerance), path_store(path_tolerance),
-                           path_store(path_tolerance)};
+    // The paths of time, unmigrated and migrated depth in page points, each
+    // in horizon_colours stores, horizon i in store i % horizon_colours.
+    std::vector<path_store> paths =
+        std::vector<path_store>(3 * horizon_colours, path_store(path_tolerance));
     data_end ends[3];
+    int horizons = 0;  // start records seen
+    std::vector<std::string> names;
     std::vector<connector> shifts;
     // The starts of the connectors kept, by the square of the depth panel,
     // as wide as the connectors' spacing, that holds them, row by row.
@@ -46,5 +53,12 @@ struct figure {
     int64_t stamp = 0;
 };
 
-// Draws the whole figure on the canvas.
-void draw_figure(const figure& f, canvas* c);
+inline path_store& paths_of(figure& f, representation which, int store) {
+    return f.paths[static_cast<size_t>(which) * horizon_colours + static_cast<size_t>(store)];
+}
+inline const path_store& paths_of(const figure& f, representation which, int store) {
+    return f.paths[static_cast<size_t>(which) * horizon_colours + static_cast<size_t>(store)];
+}
+
+// Draws the whole figure on the canvas as the final layout places it.
+void draw_figure(const figure& f, const page_layout& final_layout, canvas* c);

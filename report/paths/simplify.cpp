@@ -18,6 +18,15 @@ void path_store::end() {
     open = has_candidate = false;
 }
 
+void path_store::take_paths_of(path_store& other) {
+    end();
+    other.end();
+    for (const size_t start : other.path_starts) path_starts.push_back(points.size() + start);
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    other.points.clear();
+    other.path_starts.clear();
+}
+
 void path_store::leave_out(const std::vector<char>& left_out) {
     if (open) return;
     size_t kept_points = 0, kept_paths = 0;

@@ -22,6 +22,9 @@ class path_store {
     // Ends the open path, if any.
     void end();
     bool is_open() const { return open; }
+    // Appends the paths of other, which have ended, as they are, and
+    // empties other; the open path, if any, is ended first.
+    void take_paths_of(path_store& other);
     // Leaves out the paths marked in left_out (by their order), which have
     // ended.
     void leave_out(const std::vector<char>& left_out);

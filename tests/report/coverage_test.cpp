@@ -153,6 +153,9 @@ TEST(report_coverage, leaving_out_covered_dashes_renders_the_same) {
         std::uniform_real_distribution<double> along(0, 10);
         report_segment(representation::unmigrated, 0, 1, 10, 4);
         for (int i = 0; i < 20000; ++i) {
+            // Twenty horizons, of one colour: the dashes of each lie under
+            // the others' ink too.
+            if (i % 1000 == 0) report_horizon();
             const double x = along(random), z = 2 + 0.1 * std::sin(x) + scatter(random);
             report_segment(representation::migrated, x, z, x + 0.004, z + scatter(random) * 0.1);
         }

@@ -64,8 +64,8 @@ TEST(report_run, pdf_has_titles_with_units_two_panels_and_the_page_asked_for) {
     EXPECT_EQ(r.err, "hzplot: plot written to figure.pdf\n");
     const std::string text = command_output("pdftotext '" + dir + "/figure.pdf' -");
     for (const char* title :
-         {"Distance (km)", "Two-way time (s)", "Depth (km)", "as picked", "vertical rays",
-          "v = 2 km/s + 0.4 s\u207B\u00B9 \u00B7 z", "1970-01-01 00:00:00 UTC"})
+         {"Distance (km)", "Two-way time (s)", "Depth (km)", "horizon 1", "horizon 2",
+          "vertical rays", "v = 2 km/s + 0.4 s\u207B\u00B9 \u00B7 z", "1970-01-01 00:00:00 UTC"})
         EXPECT_NE(text.find(title), std::string::npos) << title << " in\n" << text;
     EXPECT_EQ(text.find("migrated"), std::string::npos) << "no -m, no migrated entry";
     const std::string info = command_output("pdfinfo '" + dir + "/figure.pdf'");
@@ -78,6 +78,14 @@ TEST(report_run, png_is_the_default_page_at_300_dpi_and_auto_writes_a_pdf) {
         {folds, "-m"}, {.env = report({{"HZPLOT_DEVICE", "png:figure.png"}}), .directory = dir});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png_size(read_file(dir + "/figure.png")), std::make_pair(1890u, 1181u));
+    // The chunk after the header states the resolution; the screen figure's
+    // PNG, whose pixels have no size, keeps its bytes without one.
+    EXPECT_EQ(read_file(dir + "/figure.png").substr(33 + 4, 4), "pHYs");
+    const run_result screen = run_hzplot(
+        {folds, "-m"}, {.env = {{"SOURCE_DATE_EPOCH", "0"}, {"HZPLOT_DEVICE", "png:screen.png"}},
+                        .directory = dir});
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    EXPECT_EQ(read_file(dir + "/screen.png").find("pHYs"), std::string::npos);
 
     // auto, or no device set, writes the PDF named as auto names its image,
     // even where a display is named: report figures are files.
@@ -199,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"shifts neither on nor off",
                 {{"HZPLOT_SHIFTS", "yes"}},
                 "hzplot: HZPLOT_SHIFTS=\"yes\": give on or off"},
+        refusal{"colours by nothing known",
+                {{"HZPLOT_COLOUR_BY", "rainbow"}},
+                "hzplot: HZPLOT_COLOUR_BY=\"rainbow\": give auto, representation or horizon"},
+        refusal{"an exaggeration of nothing",
+                {{"HZPLOT_VE", "0"}},
+                "hzplot: HZPLOT_VE=\"0\": give auto or the vertical exaggeration, from 0.01 to "
+                "100, such as 1"},
+        refusal{"panel letters neither on nor off",
+                {{"HZPLOT_PANEL_LETTERS", "abc"}},
+                "hzplot: HZPLOT_PANEL_LETTERS=\"abc\": give on or off"},
         refusal{"a palette of no known name",
                 {{"HZPLOT_PALETTE", "blue"}},
                 "hzplot: HZPLOT_PALETTE=\"blue\": give paper or screen"},
@@ -334,3 +352,85 @@ TEST(report_run, threads_asked_for_change_nothing) {
 }
 
 }  // namespace
+
+// A horizon file's name that is not UTF-8 stands in the caption with its
+// stray bytes escaped; one that is, as it is.
+TEST(report_run, a_file_name_not_in_utf8_is_shown_escaped) {
+    const struct {
+        std::string name, shown;
+    } rows[] = {
+        {"Profil_S\xfc"
+         "d.hor",
+         "Profil_S\\xFCd.hor"},
+        {"Profil_S\u00FCd.hor", "Profil_S\u00FCd.hor"},
+        {"cut\xe2\x82.hor", "cut\\xE2\\x82.hor"},
+    };
+    for (const auto& r : rows) {
+        const std::string dir = make_temp_dir();
+        std::filesystem::copy_file(folds, dir + "/" + r.name);
+        const run_result run = run_hzplot(
+            {r.name, "-u"}, {.env = report({{"HZPLOT_DEVICE", "pdf:f.pdf"}}), .directory = dir});
+        ASSERT_EQ(run.status, 0) << r.shown << ": " << run.err;
+        const std::string text = command_output("pdftotext '" + dir + "/f.pdf' -");
+        EXPECT_NE(text.find(r.shown), std::string::npos) << r.shown << " in\n" << text;
+    }
+}
+
+// Marks from a CSV file reach the figure; a file that cannot be read, or a
+// line that is no mark, ends the run before anything is written, naming the
+// file and the line.
+TEST(report_run, marks_are_read_before_anything_is_written) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/tops.csv", "x,depth,label\n6,2.4,Top Chalk\n");
+    write_file(dir + "/bad.csv", "x,depth,label\n6,2.4,Top Chalk\n7,deep,Base\n");
+    const run_result good =
+        run_hzplot({folds, "-u", "--marks=tops.csv"},
+                   {.env = report({{"HZPLOT_DEVICE", "pdf:f.pdf"}}), .directory = dir});
+    ASSERT_EQ(good.status, 0) << good.err;
+    const std::string text = command_output("pdftotext '" + dir + "/f.pdf' -");
+    EXPECT_NE(text.find("Top Chalk"), std::string::npos) << text;
+    EXPECT_NE(text.find("well tops"), std::string::npos) << text;
+    const struct {
+        std::string value, err;
+    } rows[] = {
+        {"bad.csv", "hzplot: bad.csv:3: depth \"deep\" is not a number\n"},
+        {"none.csv", "hzplot: cannot read the marks \"none.csv\": No such file or directory\n"},
+        {".", "hzplot: cannot read the marks \".\": Is a directory\n"},
+    };
+    for (const auto& r : rows) {
+        const run_result bad = run_hzplot({folds, "-u", "-o", "--marks", r.value},
+                                          {.input = "out.lst\n",
+                                           .env = report({{"HZPLOT_DEVICE", "pdf:g.pdf"}}),
+                                           .directory = dir});
+        EXPECT_EQ(bad.status, 1) << r.value;
+        EXPECT_EQ(bad.out, "") << r.value;
+        EXPECT_EQ(bad.err, r.err);
+        EXPECT_FALSE(file_exists(dir + "/g.pdf")) << r.value;
+        EXPECT_FALSE(file_exists(dir + "/out.lst")) << r.value;
+    }
+}
+
+// The legend names each horizon as its file's comments do, --names over
+// them, and "horizon N" where neither names it; on threads as on one.
+TEST(report_run, the_legend_names_the_horizons) {
+    const std::string dir = make_temp_dir();
+    const std::string named = std::string(HZPLOT_SOURCE_DIR) + "/examples/line12_named.hor";
+    const struct {
+        std::vector<std::string> extra;
+        std::vector<const char*> shown, not_shown;
+    } cases[] = {
+        {{}, {"Top Chalk", "Syncline", "Fault block"}, {"horizon 1"}},
+        {{"--names=,Upper"}, {"Top Chalk", "Upper", "Syncline"}, {"Base Tertiary"}},
+        {{"--threads=4"}, {"Top Chalk", "Fault block"}, {"horizon 2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {named, "-m", "--colour-by=horizon", "--device=pdf:f.pdf"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const run_result r =
+            run_hzplot(args, {.env = report({{"HZPLOT_BLOCK_SIZE", "64"}}), .directory = dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = command_output("pdftotext '" + dir + "/f.pdf' -");
+        for (const char* name : c.shown) EXPECT_NE(text.find(name), std::string::npos) << name;
+        for (const char* name : c.not_shown) EXPECT_EQ(text.find(name), std::string::npos) << name;
+    }
+}

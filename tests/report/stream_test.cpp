@@ -55,7 +55,7 @@ std::vector<std::vector<page_point>> subpaths(const std::string& d) {
 }
 
 const char* const unmigrated_svg_colour = "0%,44.705882%,69.803922%";
-const char* const time_svg_colour = "0%,61.960784%,45.098039%";
+const char* const time_svg_colour = "0%,0%,0%";
 const char* const shift_svg_colour = "69.019608%,69.019608%,69.019608%";
 
 }  // namespace
@@ -205,7 +205,7 @@ TEST(report_paths, lines_are_clipped_at_the_frame) {
     page_layout layout;
     ASSERT_TRUE(canvas_load().ok());
     canvas* measure = canvas_for_measuring();
-    ASSERT_TRUE(lay_out(s, extents, content, measure, layout).ok());
+    ASSERT_TRUE(lay_out(s, extents, content, {}, measure, layout).ok());
     ASSERT_EQ(canvas_close(measure), "");
     ASSERT_TRUE(report_begin(s, extents, content).ok());
     report_segment(representation::unmigrated, -5, -1, 15, 8);

@@ -24,10 +24,12 @@ double depth(double t) { return synthetic_v_zero / synthetic_k * std::expm1(synt
 
 result make_folds_figure(const report_settings& settings, const report_content& content,
                          report_format format, const std::string& path,
-                         const report_extents& extents) {
+                         const report_extents& extents, const std::vector<std::string>& names) {
     result r = report_begin(settings, extents, content);
     if (!r.ok()) return r;
+    report_names(names);
     for (double (*fold)(double) : {syncline, anticline}) {
+        report_horizon();
         for (int i = 0; i < 400; ++i) {
             const double x1 = 2 + 0.05 * i, x2 = x1 + 0.05;
             const double t1 = fold(x1), t2 = fold(x2);

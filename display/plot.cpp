@@ -189,6 +189,7 @@ static void draw(line_list* list, double x1, double v1, double x2, double v2, do
     int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale, moderate_v));
     last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
+    if (plot_unseen) return;  // mapped all the same, for the stops it may make
     if (list != nullptr) {
         keep_line(*list, colour, px1, py1, px2, py2);
         return;

@@ -11,7 +11,7 @@ _hzplot() {
     local prev=${before##*[[:space:]]}
     local options='--device= --screen= --palette= --threads= --migration= --dip-window= --figure=
         --size= --units= --dpi= --line-width= --shifts= --listing= --no-wait --help --version'
-    local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
+    local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory null none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then

@@ -140,7 +140,10 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
         }
     }
     if (result r = read_report_device(horizon_file, device_name); !r.ok()) return r;
-    if (result r = report_load(); !r.ok()) {
+    // The null device draws no figure, so it needs no cairo.
+    const char* device = graph_setting_value(graph_setting::device);
+    const bool unseen = device != nullptr && std::strcmp(device, "null") == 0;
+    if (result r = unseen ? success() : report_load(); !r.ok()) {
         r.message = "hzplot: " + r.message;
         return r;
     }

@@ -107,6 +107,7 @@ std::unique_ptr<device> choose_device(const char* setting, const std::string& so
     if (!own_figure_path.empty()) return std::make_unique<memory_beside_file>(own_figure_path);
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
+    if (std::strcmp(setting, "null") == 0) return make_null_device();
     if (std::strcmp(setting, "window") == 0) return make_window_device(source);
     if (auto path = image_path(setting, "png", source)) return make_png_device(*path);
     if (auto path = image_path(setting, "pdf", source)) {

@@ -28,6 +28,7 @@ struct memory_beside_file final : device {
     // The figure's file, so that it is checked as an image's path is.
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }
+    bool wants_pixels() const override { return false; }
     std::string path;
     image_file image;  // only to refuse a path that cannot be written
 };

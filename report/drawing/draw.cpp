@@ -1,8 +1,40 @@
+#include <algorithm>
 #include <cmath>
 
 #include "report/drawing/figure.h"
 
 namespace {
+
+// Device pixels of line, summed over the paths' segments, beyond which a PNG
+// page's lines are drawn by our own rasterizer: cairo's takes some 0.1 s
+// for this many (bench/report_zigzag.sh), and longer than linearly beyond.
+constexpr double cairo_line_pixels = 2e6;
+
+// Whether cairo would take long over the paths on the PNG page.
+bool too_long_for_cairo(const std::vector<page_point>& v, double pixels_per_pt) {
+    double pixels = 0;
+    for (size_t k = 1; k < v.size(); ++k)
+        pixels += std::max(std::fabs(v[k].x - v[k - 1].x), std::fabs(v[k].y - v[k - 1].y)) *
+                      pixels_per_pt +
+                  1;
+    return pixels > cairo_line_pixels;
+}
+
+// The paths by our own rasterizer: every segment a round-ended stroke, the
+// strokes joined as their union, which is what cairo's round joins give.
+void mask_paths(canvas* c, const path_store& paths) {
+    const std::vector<page_point>& v = paths.vertices();
+    const std::vector<size_t>& starts = paths.starts();
+    canvas_mask_begin(c);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
+        if (end - starts[i] == 1)
+            canvas_mask_line(c, v[starts[i]].x, v[starts[i]].y, v[starts[i]].x, v[starts[i]].y);
+        for (size_t k = starts[i] + 1; k < end; ++k)
+            canvas_mask_line(c, v[k - 1].x, v[k - 1].y, v[k].x, v[k].y);
+    }
+    canvas_mask_paint(c);
+}
 
 void draw_paths(canvas* c, const path_store& paths, uint32_t colour, double width) {
     const std::vector<page_point>& v = paths.vertices();
@@ -11,6 +43,8 @@ void draw_paths(canvas* c, const path_store& paths, uint32_t colour, double widt
     canvas_colour(c, colour);
     canvas_line_width(c, width);
     canvas_line_style(c, true);
+    const double pixels_per_pt = canvas_pixels_per_pt(c);
+    if (pixels_per_pt > 0 && too_long_for_cairo(v, pixels_per_pt)) return mask_paths(c, paths);
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
         canvas_move_to(c, v[starts[i]].x, v[starts[i]].y);

@@ -222,16 +222,17 @@ void canvas_mask_begin(canvas* c) {
     const mask_bounds page{0, 0, c->pixel_width - 1, c->pixel_height - 1};
     mask_start(c->mask, pixels, c->pixel_width, c->pixel_height,
                cairo_calls::cairo_image_surface_get_stride(c->mask_surface),
-               c->clip.left <= c->clip.right ? c->clip : page);
+               c->clip.left <= c->clip.right ? c->clip : page, c->line_width * c->scale);
 }
 
 void canvas_mask_line(canvas* c, double x0, double y0, double x1, double y1) {
     if (c->mask.pixels == nullptr) return;
     const double s = c->scale;
-    mask_segment(c->mask, x0 * s, y0 * s, x1 * s, y1 * s, c->line_width * s);
+    mask_segment(c->mask, x0 * s, y0 * s, x1 * s, y1 * s);
 }
 
 void canvas_mask_paint(canvas* c) {
+    if (c->mask.pixels != nullptr) mask_draw_queued(c->mask);
     // A mask cairo could not make puts the page in error, which canvas_close reports.
     cairo_calls::cairo_surface_mark_dirty(c->mask_surface);
     cairo_calls::cairo_save(c->cr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -80,8 +82,10 @@ void draw_row(line_mask& m, const stroke& s, int y, uint16_t* open) {
 }  // namespace
 
 void mask_start(line_mask& m, uint8_t* pixels, int width, int height, std::ptrdiff_t stride,
-                mask_bounds bounds) {
+                mask_bounds bounds, double line_width) {
     m.pixels = pixels;
+    m.line_width = line_width;
+    m.queue.clear();
     m.stride = stride;
     m.bounds = {std::max(bounds.left, 0), std::max(bounds.top, 0),
                 std::min(bounds.right, width - 1), std::min(bounds.bottom, height - 1)};
@@ -95,27 +99,86 @@ void mask_start(line_mask& m, uint8_t* pixels, int width, int height, std::ptrdi
             ++m.open_in_tile[static_cast<size_t>(y / mask_tile * m.tile_columns + x / mask_tile)];
 }
 
-void mask_segment(line_mask& m, double x0, double y0, double x1, double y1, double width) {
-    stroke s{
-        x0, y0, x1 - x0, y1 - y0, 0, 0, width / 2 + 0.5, width / 2 - 0.5, std::min(1.0, width)};
+namespace {
+
+// The segment, drawn on the rows from first to last only.
+void draw_segment(line_mask& m, const queued_segment& q, int first, int last) {
+    const double width = m.line_width;
+    stroke s{q.x0,
+             q.y0,
+             q.x1 - q.x0,
+             q.y1 - q.y0,
+             0,
+             0,
+             width / 2 + 0.5,
+             width / 2 - 0.5,
+             std::min(1.0, width)};
     const double length2 = s.ex * s.ex + s.ey * s.ey;
     if (length2 > 0) s.inverse_length2 = 1 / length2;
     if (s.ey != 0) s.inverse_ey = 1 / s.ey;
-    const mask_bounds& b = m.bounds;
     const int row_first = static_cast<int>(
-        std::clamp<double>(std::floor(std::min(y0, y1) - s.reach - 0.5), b.top, b.bottom + 1));
+        std::clamp<double>(std::floor(std::min(q.y0, q.y1) - s.reach - 0.5), first, last + 1));
     const int row_last = static_cast<int>(
-        std::clamp<double>(std::ceil(std::max(y0, y1) + s.reach - 0.5), b.top - 1, b.bottom));
+        std::clamp<double>(std::ceil(std::max(q.y0, q.y1) + s.reach - 0.5), first - 1, last));
     // A tile row at a time, passed over where the stroke meets only full tiles.
     for (int band = row_first / mask_tile * mask_tile; band <= row_last; band += mask_tile) {
         const int top = std::max(band, row_first);
         const int bottom = std::min(band + mask_tile - 1, row_last);
         uint16_t* open =
             m.open_in_tile.data() + static_cast<size_t>(band / mask_tile) * m.tile_columns;
-        int first, last;
-        if (!span(s, top + 0.5, bottom + 0.5, m.bounds, &first, &last) ||
-            all_full(open, first, last))
+        int from, to;
+        if (!span(s, top + 0.5, bottom + 0.5, m.bounds, &from, &to) || all_full(open, from, to))
             continue;
         for (int y = top; y <= bottom; ++y) draw_row(m, s, y, open);
     }
+}
+
+// Segments queued before they are drawn on threads, each on a band of rows.
+constexpr size_t queued_at_most = size_t{1} << 16;
+
+}  // namespace
+
+void mask_segment(line_mask& m, double x0, double y0, double x1, double y1) {
+    m.queue.push_back({x0, y0, x1, y1});
+    if (m.queue.size() >= queued_at_most) mask_draw_queued(m);
+}
+
+// Rows split into bands of whole tile rows, one a thread: no two threads
+// touch one pixel or one tile's count, and a pixel's coverage, the largest
+// any segment gives it, does not depend on the order they come in, so the
+// bytes are those of one thread. A 2 000 000-point file of the mixed kind,
+// -u at 300 dpi (bench/report_ratios.sh): the whole run 1.0 s with the lines
+// drawn on one thread, 0.63 s on eight; the zigzag of bench/report_zigzag.sh
+// 1.2 s and 0.57 s.
+void mask_draw_queued(line_mask& m) {
+    const int rows = m.bounds.bottom - m.bounds.top + 1;
+    const int tile_rows = (rows + mask_tile - 1) / mask_tile + 1;
+    const int threads = static_cast<int>(
+        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), size_t{8},
+                          m.queue.size() / 256 + 1, static_cast<size_t>(tile_rows)}));
+    auto draw_band = [&m](int first, int last) {
+        for (const queued_segment& q : m.queue) draw_segment(m, q, first, last);
+    };
+    std::vector<std::thread> helpers;
+    const int start = m.bounds.top / mask_tile;
+    const int end = m.bounds.bottom / mask_tile + 1;  // tile rows start..end-1
+    int band_first = m.bounds.top;
+    for (int i = 0; i < threads; ++i) {
+        const int tile_end = start + (end - start) * (i + 1) / threads;
+        const int band_last = std::min(m.bounds.bottom, tile_end * mask_tile - 1);
+        if (band_last >= band_first) {
+            if (i + 1 == threads) {
+                draw_band(band_first, band_last);
+            } else {
+                try {
+                    helpers.emplace_back(draw_band, band_first, band_last);
+                } catch (const std::system_error&) {
+                    draw_band(band_first, band_last);  // no thread: drawn here
+                }
+            }
+        }
+        band_first = band_last + 1;
+    }
+    for (std::thread& t : helpers) t.join();
+    m.queue.clear();
 }

@@ -18,21 +18,31 @@ struct mask_bounds {
     int left, top, right, bottom;
 };
 
+struct queued_segment {
+    double x0, y0, x1, y1;
+};
+
 struct line_mask {
     uint8_t* pixels = nullptr;           // 0 uncovered .. 255 covered
     std::ptrdiff_t stride = 0;           // bytes from one row to the next
     mask_bounds bounds{0, 0, -1, -1};    // the pixels drawn on; the rest stay 0
     std::vector<uint16_t> open_in_tile;  // pixels within bounds and below 255, by tile
     int tile_columns = 0;
+    double line_width = 1;              // in pixels
+    std::vector<queued_segment> queue;  // given and not yet drawn
 };
 
 constexpr int mask_tile = 16;  // the side of a tile, in pixels
 
-// Ready to draw on the pixels within bounds of a mask width by height, all
-// of them 0.
+// Ready to draw lines line_width pixels wide on the pixels within bounds of
+// a mask width by height, all of them 0.
 void mask_start(line_mask& m, uint8_t* pixels, int width, int height, std::ptrdiff_t stride,
-                mask_bounds bounds);
+                mask_bounds bounds, double line_width);
 
-// The segment from (x0, y0) to (x1, y1), in pixels from the top left corner,
-// width pixels wide; anything outside the bounds is left out.
-void mask_segment(line_mask& m, double x0, double y0, double x1, double y1, double width);
+// The segment from (x0, y0) to (x1, y1), in pixels from the top left corner;
+// anything outside the bounds is left out. Drawn once enough are queued, or
+// by mask_draw_queued.
+void mask_segment(line_mask& m, double x0, double y0, double x1, double y1);
+
+// Draws the segments queued, on several threads.
+void mask_draw_queued(line_mask& m);

@@ -76,10 +76,11 @@ TEST(line_mask, draws_lines_as_cairo_strokes_them) {
 TEST(line_mask, covers_pixels_within_its_bounds_only_and_takes_the_largest_coverage) {
     std::vector<uint8_t> pixels(40 * 30, 7);
     line_mask m;
-    mask_start(m, pixels.data(), 40, 30, 40, {10, 5, 29, 24});
+    mask_start(m, pixels.data(), 40, 30, 40, {10, 5, 29, 24}, 3);
     for (uint8_t p : pixels) ASSERT_EQ(p, 0);
-    mask_segment(m, -100, 15, 100, 15, 3);  // far beyond both sides: rows 13.5 to 16.5
-    mask_segment(m, 0, 15, 40, 15, 1);      // within the first: changes nothing
+    mask_segment(m, -100, 15, 100, 15);  // far beyond both sides: rows 13.5 to 16.5
+    mask_segment(m, 0, 15, 40, 15);      // again: changes nothing
+    mask_draw_queued(m);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
             const uint8_t p = pixels[static_cast<size_t>(y * 40 + x)];

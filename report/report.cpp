@@ -89,24 +89,6 @@ std::string number_text(double v) {
     return std::string(text, end.ptr);
 }
 
-// The rule by which migrated dashes under ink are left out.
-coverage_rule migrated_coverage(const figure& f) {
-    const double m = clip_margin(f);
-    const panel& p = f.layout.depth;
-    return {.left = p.x - m,
-            .top = p.y - m,
-            .width = p.width + 2 * m,
-            .height = p.height + 2 * m,
-            .line_width = f.settings.line_width,
-            .tolerance = path_tolerance,
-            .cell = coverage_cell};
-}
-
-// Migrated paths held before those under ink are left out: a spray of
-// 20 000 000 points held whole took 620 MB (bench/report_ratios.sh), in
-// passes of this many some 100 MB.
-constexpr size_t thin_every = size_t{1} << 20;
-
 }  // namespace
 
 result report_load() {
@@ -137,18 +119,6 @@ result report_begin(const report_settings& settings, const report_extents& exten
         f->shift_columns = static_cast<int>(f->layout.depth.width / shift_spacing) + 1;
         f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
                               (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
-    }
-    if (r.ok() && settings.leave_out_covered && content.migrated && f->layout.depth.shown) {
-        // Only migration breaks a horizon into pieces that do not meet; the
-        // other representations' segments join into long paths.
-        f->migrated_coverage = std::make_unique<coverage_passes>(migrated_coverage(*f));
-        coverage_passes* passes = f->migrated_coverage.get();
-        f->paths[static_cast<int>(representation::migrated)].thin_with(
-            [passes](path_store& paths) {
-                held_flags held;
-                passes->pass(paths);
-            },
-            thin_every);
     }
     current = r.ok() ? std::move(f) : nullptr;
     return r;
@@ -244,9 +214,20 @@ result report_finish(report_format format, const std::string& path) {
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
-    if (f->migrated_coverage) {
+    if (f->settings.leave_out_covered && f->content.migrated && f->layout.depth.shown) {
+        // Only migration breaks a horizon into pieces that do not meet; the
+        // other representations' segments join into long paths.
+        const double m = clip_margin(*f);
+        const panel& p = f->layout.depth;
         held_flags held;
-        f->migrated_coverage->pass(f->paths[static_cast<int>(representation::migrated)]);
+        leave_out_covered(f->paths[static_cast<int>(representation::migrated)],
+                          {.left = p.x - m,
+                           .top = p.y - m,
+                           .width = p.width + 2 * m,
+                           .height = p.height + 2 * m,
+                           .line_width = f->settings.line_width,
+                           .tolerance = path_tolerance,
+                           .cell = coverage_cell});
     }
     std::string file;
     {

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/canvas/canvas.h"
 #include "report/layout/layout.h"
-#include "report/paths/covered_paths.h"
 #include "report/paths/simplify.h"
 
 // No eye can tell a path from its simplification within this, in pt.
@@ -46,8 +44,6 @@ struct figure {
     double v_scales[3] = {};
     std::string caption;
     int64_t stamp = 0;
-    // The passes that leave out migrated dashes under ink, where they are.
-    std::unique_ptr<coverage_passes> migrated_coverage;
 };
 
 // Draws the whole figure on the canvas.

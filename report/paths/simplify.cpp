@@ -3,17 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-void path_store::thin_with(std::function<void(path_store&)> thin, size_t at_least) {
-    thinning = std::move(thin);
-    thin_step = thin_at = at_least;
-}
-
 void path_store::start(page_point p) {
     end();
-    if (thinning && path_starts.size() >= thin_at) {
-        thinning(*this);
-        thin_at = 2 * path_starts.size() + thin_step;
-    }
     path_starts.push_back(points.size());
     points.push_back(p);
     open = true;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 struct page_point {
@@ -16,13 +15,8 @@ class path_store {
    public:
     explicit path_store(double tolerance) : tolerance(tolerance) {}
 
-    // Starts a new path at p, ending the one before; first thins the paths
-    // where thinning is set and they have reached its count.
+    // Starts a new path at p, ending the one before.
     void start(page_point p);
-    // What start does, once the paths reach at_least, to the paths ended so
-    // far (leaves out those it need not draw, say), so that the paths held stay
-    // few: then again once they reach twice those it left and at_least more.
-    void thin_with(std::function<void(path_store&)> thin, size_t at_least);
     // Carries the open path on to p.
     void add(page_point p);
     // Ends the open path, if any.
@@ -45,8 +39,6 @@ class path_store {
     bool narrow(double dx, double dy, double& rx, double& ry, double& lx, double& ly) const;
 
     double tolerance;
-    std::function<void(path_store&)> thinning;  // given to thin_with
-    size_t thin_step = 0, thin_at = 0;          // its count, and when it is due
     std::vector<page_point> points;
     std::vector<size_t> path_starts;
     bool open = false;

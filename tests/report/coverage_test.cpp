@@ -138,59 +138,6 @@ TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
     }
 }
 
-// Left out in passes as the paths come, every path left out lies under ink
-// that is drawn in the end: the paths one pass keeps, later ones never leave
-// out.
-TEST(report_coverage, passes_as_the_paths_come_leave_out_only_paths_under_ink_kept) {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> place(0, 10), turn(0, 2 * M_PI), length(0, 0.8);
-    const coverage_rule rule{.left = -1,
-                             .top = -1,
-                             .width = 12,
-                             .height = 12,
-                             .line_width = width,
-                             .tolerance = tolerance,
-                             .cell = 0.05};
-    coverage_passes passes(rule);
-    int passes_made = 0;
-    path_store paths(0);
-    paths.thin_with(
-        [&](path_store& p) {
-            ++passes_made;
-            passes.pass(p);
-        },
-        10000);
-    std::vector<std::vector<page_point>> all;
-    for (int i = 0; i < 60000; ++i) {
-        const page_point a{place(random), place(random)};
-        const double angle = turn(random), l = length(random);
-        all.push_back({a, {a.x + l * std::cos(angle), a.y + l * std::sin(angle)}});
-        paths.start(all.back()[0]);
-        paths.add(all.back()[1]);
-    }
-    paths.end();
-    passes.pass(paths);
-    EXPECT_GE(passes_made, 2);
-    coverage_grid kept_ink(rule.left, rule.top, rule.width, rule.height, rule.cell);
-    for (size_t p = 0; p < paths.starts().size(); ++p)
-        kept_ink.mark(paths.vertices().data() + paths.starts()[p], 2, width / 2);
-    // The paths kept are those given, in their order: the others were left out.
-    size_t next = 0, left_out = 0;
-    for (const std::vector<page_point>& path : all) {
-        const page_point* kept =
-            next < paths.starts().size() ? paths.vertices().data() + paths.starts()[next] : nullptr;
-        if (kept != nullptr && kept[0].x == path[0].x && kept[0].y == path[0].y &&
-            kept[1].x == path[1].x && kept[1].y == path[1].y) {
-            ++next;
-            continue;
-        }
-        ++left_out;
-        EXPECT_TRUE(kept_ink.covers(path.data(), 2, width - 2 * tolerance));
-    }
-    EXPECT_EQ(next, paths.starts().size());
-    EXPECT_GT(left_out, all.size() / 10);
-}
-
 // A spray of short dashes, as migration makes of a noisy horizon, renders
 // at 300 dpi alike with the covered dashes left out and with all of them,
 // and the file is much smaller.

@@ -172,10 +172,22 @@ void draw_lines(const line_list& list) {
     }
 }
 
+// Whether mapping a, offset by b and scaled by s, and the cut at the edges
+// of lines whose ends are all such, stay far from 2^63, and so cannot stop
+// the run: the pixels themselves are needed only where they are drawn
+// (bench/listing_floor.sh, the null device against the memory device).
+static bool maps_safely(double a, double b, double s) {
+    return std::fabs(a) < moderate && std::fabs(b) < moderate && std::fabs(s) < moderate &&
+           std::fabs((a - b) * s) < 4e18;
+}
+
 // Maps the segment to pixels and draws it, or keeps its line in list where
 // one is given.
 static void draw(line_list* list, double x1, double v1, double x2, double v2, double vertical_scale,
                  end_pixel& last_end, int16_t colour) {
+    if (plot_unseen && maps_safely(x1, top_left, xscale) && maps_safely(x2, top_left, xscale) &&
+        maps_safely(v1, 0, vertical_scale) && maps_safely(v2, 0, vertical_scale))
+        return;
     const bool moderate_x = std::fabs(top_left) < moderate && std::fabs(xscale) < moderate;
     const bool moderate_v = std::fabs(vertical_scale) < moderate;
     int64_t px1, py1;
@@ -191,6 +203,7 @@ static void draw(line_list* list, double x1, double v1, double x2, double v2, do
     int64_t py2 = add_edge(view.top, pixel_offset(v2, 0, vertical_scale, moderate_v));
     last_end = {screen_serial, std::bit_cast<uint64_t>(x2), std::bit_cast<uint64_t>(v2), px2, py2};
     edge(px1, py1, px2, py2);
+    if (plot_unseen) return;  // mapped for the stop it may make, and not drawn
     if (list != nullptr) {
         keep_line(*list, colour, px1, py1, px2, py2);
         return;

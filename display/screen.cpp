@@ -9,6 +9,8 @@ double xscale;
 double yscale;
 double tscale;
 unsigned screen_serial = 0;
+bool plot_unseen = false;
+RUN_VARIABLE(plot_unseen)
 RUN_VARIABLE(view)
 RUN_VARIABLE(xscale)
 RUN_VARIABLE(yscale)
@@ -20,6 +22,7 @@ void set_screen(double x_left, double z_max, double x_max, double t_max) {
     fp_begin();
     ++screen_serial;
     getviewsettings(&view);
+    plot_unseen = !graph_pixels_wanted();
     // The scales span first to last pixel, so the far extent lands on the last
     // column and row. All three are computed whatever is drawn.
     auto width = static_cast<int16_t>(view.right - view.left);

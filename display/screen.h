@@ -9,6 +9,10 @@ extern double yscale;      // pixels per depth unit
 extern double tscale;      // pixels per two-way time unit
 // Counts the set_screen calls: the scales above are those of the last one.
 extern unsigned screen_serial;
+// Set by set_screen where the device makes nothing of the pixels: segments
+// are then mapped to pixels (a row beyond the integers still stops the run)
+// but not drawn.
+extern bool plot_unseen;
 
 // Reads the viewport, derives the three scales and draws the border, the ticks
 // and labels and the date stamp. Note the order: it is not the extents line's.

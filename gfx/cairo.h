@@ -22,8 +22,12 @@
     F(cairo_font_options_destroy)            \
     F(cairo_font_options_set_hint_metrics)   \
     F(cairo_font_options_set_hint_style)     \
+    F(cairo_identity_matrix)                 \
     F(cairo_image_surface_create)            \
+    F(cairo_image_surface_get_data)          \
+    F(cairo_image_surface_get_stride)        \
     F(cairo_line_to)                         \
+    F(cairo_mask_surface)                    \
     F(cairo_move_to)                         \
     F(cairo_paint)                           \
     F(cairo_pdf_surface_create_for_stream)   \
@@ -52,6 +56,7 @@
     F(cairo_surface_destroy)                 \
     F(cairo_surface_finish)                  \
     F(cairo_surface_flush)                   \
+    F(cairo_surface_mark_dirty)              \
     F(cairo_surface_status)                  \
     F(cairo_surface_write_to_png_stream)     \
     F(cairo_svg_surface_create_for_stream)   \

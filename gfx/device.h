@@ -63,10 +63,15 @@ struct device {
     // needs only the finished pixels, and lines of one colour may be drawn
     // in any order.
     virtual bool watches_drawing() const { return true; }
+
+    // Whether the device makes anything of the pixels; if not, the plot's
+    // lines need not be drawn at all.
+    virtual bool wants_pixels() const { return true; }
 };
 
 std::unique_ptr<device> make_png_device(std::string path);
 std::unique_ptr<device> make_memory_device();
+std::unique_ptr<device> make_null_device();
 
 // The drawing as vectors, written by complete to path: a PDF, an SVG 1.1 or
 // an Encapsulated PostScript file of one point a pixel.

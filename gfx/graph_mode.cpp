@@ -170,6 +170,8 @@ const char* graph_output_path() {
 
 bool graph_lines_in_any_order() { return state.active && !state.active->watches_drawing(); }
 
+bool graph_pixels_wanted() { return !state.active || state.active->wants_pixels(); }
+
 result graph_wait_for_user() {
     if (!state.active) {
         std::getchar();

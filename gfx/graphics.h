@@ -28,6 +28,7 @@
 //                  "svg", "eps"     current directory
 //                  "png:-" ...      the same to standard output
 //                  "memory"         framebuffer only, nothing shown or written
+//                  "null"           nothing drawn, shown or written
 //                  "none"           detectgraph finds no hardware
 //                  anything else    initgraph fails with grFileNotFound
 //   HZPLOT_SCREEN  "WIDTHxHEIGHT"   screen size, default 640x480; each side
@@ -116,6 +117,10 @@ void line_shared(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 // Whether the device needs only the finished pixels (an image file, memory),
 // so that lines of one colour may be drawn in any order, by several threads.
 bool graph_lines_in_any_order();
+
+// Whether the device makes anything of the pixels: false for "null", whose
+// plot need not be drawn.
+bool graph_pixels_wanted();
 
 // Draws each byte as one 8 by 8 cell with its top left corner at the current
 // position (no byte starts a new line), then advances the current x by 8 per

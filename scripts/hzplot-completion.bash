@@ -12,7 +12,7 @@ _hzplot() {
     local options='--device= --screen= --palette= --threads= --migration= --dip-window=
         --listing-format= --figure= --size= --units= --dpi= --line-width= --shifts= --colour-by=
         --ve= --caption= --panel-letters= --marks= --listing= --names= --no-wait --help --version'
-    local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory none'
+    local devices='auto window png pdf svg eps png:- pdf:- svg:- eps:- png: pdf: svg: eps: memory null none'
     local option value reply=()
 
     if [[ $word == --*=* ]]; then

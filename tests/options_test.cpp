@@ -246,8 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"h.hor", "-t", "--device=png:"},
                     {},
                     1,
-                    "hzplot: --device=\"png:\" is not allowed: give auto, window, memory, none, "
-                    "or png, pdf, svg or eps alone, with :PATH or with :- for standard output\n"},
+                    "hzplot: --device=\"png:\" is not allowed: give auto, window, memory, null, "
+                    "none, or png, pdf, svg or eps alone, with :PATH or with :- for standard "
+                    "output\n"},
         option_case{
             "the option wins over its variable",
             {"h.hor", "-t", "--palette=screen", "--screen=64x48", "--threads=2", "--device=memory"},

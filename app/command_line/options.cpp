@@ -35,8 +35,8 @@ result parse_graph(const char* value) {
     switch (which) {
         case graph_setting::device:
             return failure(
-                "give auto, window, memory, none, or png, pdf, svg or eps alone, with :PATH or "
-                "with :- for standard output");
+                "give auto, window, memory, null, none, or png, pdf, svg or eps alone, with :PATH "
+                "or with :- for standard output");
         case graph_setting::screen:
             return failure("give WIDTHxHEIGHT, each 1 to 16384, such as 640x480");
         case graph_setting::palette:
@@ -105,7 +105,7 @@ constexpr setting_option settings[] = {
     {"device", "HZPLOT_DEVICE", "DEVICE", "auto",
      "where the plot goes: auto (a window, or STEM.png without a display), window, png, pdf, "
      "svg, eps (STEM.png ... here), png:PATH ... (png:- standard output), memory (drawn, not "
-     "shown), none",
+     "shown), null (not drawn), none",
      parse_graph<graph_setting::device>, apply_graph<graph_setting::device>},
     {"screen", "HZPLOT_SCREEN", "WxH", "640x480", "the screen size in pixels, each side 1 to 16384",
      parse_graph<graph_setting::screen>, apply_graph<graph_setting::screen>},

@@ -176,7 +176,10 @@ result read_figure_settings(const char* horizon_file, const char* device_name) {
         if (result r = parse_report_palette("HZPLOT_PALETTE", palette, settings); !r.ok()) return r;
     }
     if (result r = read_report_device(horizon_file, device_name); !r.ok()) return r;
-    if (result r = report_load(); !r.ok()) return r;
+    // The null device draws no figure, so it needs no cairo.
+    const char* device = graph_setting_value(graph_setting::device);
+    const bool unseen = device != nullptr && std::strcmp(device, "null") == 0;
+    if (result r = unseen ? success() : report_load(); !r.ok()) return r;
     run.chosen = true;
     run.settings = settings;
     if (run.path.empty()) return success();

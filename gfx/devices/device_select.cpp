@@ -30,6 +30,7 @@ struct memory_beside_file final : device {
     // The figure's file, so that it is checked as an image's path is.
     std::string output_path() const override { return path; }
     bool watches_drawing() const override { return false; }
+    bool wants_pixels() const override { return false; }
     std::string path;
     image_file image;  // only to refuse a path that cannot be written
 };
@@ -109,6 +110,7 @@ std::unique_ptr<device> choose_device(const char* setting, const std::string& so
     if (!own_figure_path.empty()) return std::make_unique<memory_beside_file>(own_figure_path);
     if (setting == nullptr || std::strcmp(setting, "auto") == 0) return make_auto_device(source);
     if (std::strcmp(setting, "memory") == 0) return make_memory_device();
+    if (std::strcmp(setting, "null") == 0) return make_null_device();
     if (std::strcmp(setting, "window") == 0) return make_window_device(source);
     if (auto path = image_path(setting, "png", source)) return make_png_device(*path);
     if (auto path = image_path(setting, "pdf", source)) {

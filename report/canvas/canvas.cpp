@@ -1,5 +1,6 @@
 #include "report/canvas/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +8,7 @@
 
 #include "core/loaded_library.h"
 #include "gfx/cairo.h"
+#include "report/canvas/line_mask.h"
 
 namespace {
 
@@ -27,7 +29,13 @@ struct canvas {
     report_format format;
     int64_t stamp;
     std::string* out;
-    std::string text;  // the last text drawn or measured, ended by a zero
+    std::string text;                       // the last text drawn or measured, ended by a zero
+    double scale = 0;                       // device pixels per pt of a PNG page
+    int pixel_width = 0, pixel_height = 0;  // of a PNG page
+    mask_bounds clip{0, 0, -1, -1};         // the pixels of the clip, where there is one
+    double line_width = 2;
+    cairo_surface_t* mask_surface = nullptr;  // between canvas_mask_begin and canvas_mask_paint
+    line_mask mask;
 };
 
 namespace {
@@ -48,7 +56,13 @@ canvas* make(cairo_surface_t* surface, report_format format, int64_t stamp, std:
     cairo_calls::cairo_set_font_options(cr, options);
     cairo_calls::cairo_font_options_destroy(options);
     ++open_canvases;
-    return new canvas{surface, cr, format, stamp, out, {}};
+    canvas* c = new canvas{};
+    c->surface = surface;
+    c->cr = cr;
+    c->format = format;
+    c->stamp = stamp;
+    c->out = out;
+    return c;
 }
 
 bool utc(int64_t stamp, std::tm& when) {
@@ -176,11 +190,15 @@ canvas* canvas_for_page(report_format format, double width, double height, int d
             break;
         case report_format::png: {
             const double scale = dpi / 72.0;
-            surface = cairo_calls::cairo_image_surface_create(
-                CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(width * scale)),
-                static_cast<int>(std::lround(height * scale)));
+            const auto pixel_width = static_cast<int>(std::lround(width * scale));
+            const auto pixel_height = static_cast<int>(std::lround(height * scale));
+            surface = cairo_calls::cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixel_width,
+                                                              pixel_height);
             canvas* c = make(surface, format, stamp, out);
             cairo_calls::cairo_scale(c->cr, scale, scale);
+            c->scale = scale;
+            c->pixel_width = pixel_width;
+            c->pixel_height = pixel_height;
             return c;
         }
     }
@@ -232,7 +250,42 @@ void canvas_colour(canvas* c, uint32_t rgb) {
 
 void canvas_paint(canvas* c) { cairo_calls::cairo_paint(c->cr); }
 
-void canvas_line_width(canvas* c, double width) { cairo_calls::cairo_set_line_width(c->cr, width); }
+void canvas_line_width(canvas* c, double width) {
+    c->line_width = width;
+    cairo_calls::cairo_set_line_width(c->cr, width);
+}
+
+double canvas_pixels_per_pt(const canvas* c) { return c->scale; }
+
+void canvas_mask_begin(canvas* c) {
+    c->mask_surface =
+        cairo_calls::cairo_image_surface_create(CAIRO_FORMAT_A8, c->pixel_width, c->pixel_height);
+    unsigned char* pixels = cairo_calls::cairo_image_surface_get_data(c->mask_surface);
+    if (pixels == nullptr) return;  // out of memory: the surface says so, and nothing is drawn
+    const mask_bounds page{0, 0, c->pixel_width - 1, c->pixel_height - 1};
+    mask_start(c->mask, pixels, c->pixel_width, c->pixel_height,
+               cairo_calls::cairo_image_surface_get_stride(c->mask_surface),
+               c->clip.left <= c->clip.right ? c->clip : page, c->line_width * c->scale);
+}
+
+void canvas_mask_line(canvas* c, double x0, double y0, double x1, double y1) {
+    if (c->mask.pixels == nullptr) return;
+    const double s = c->scale;
+    mask_segment(c->mask, x0 * s, y0 * s, x1 * s, y1 * s);
+}
+
+void canvas_mask_paint(canvas* c) {
+    if (c->mask.pixels != nullptr) mask_draw_queued(c->mask);
+    // A mask cairo could not make puts the page in error, which canvas_close reports.
+    cairo_calls::cairo_surface_mark_dirty(c->mask_surface);
+    cairo_calls::cairo_save(c->cr);
+    cairo_calls::cairo_identity_matrix(c->cr);
+    cairo_calls::cairo_mask_surface(c->cr, c->mask_surface, 0, 0);
+    cairo_calls::cairo_restore(c->cr);
+    cairo_calls::cairo_surface_destroy(c->mask_surface);
+    c->mask_surface = nullptr;
+    c->mask = {};
+}
 
 void canvas_line_style(canvas* c, bool round) {
     cairo_calls::cairo_set_line_join(c->cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
@@ -257,12 +310,25 @@ void canvas_stroke(canvas* c) { cairo_calls::cairo_stroke(c->cr); }
 void canvas_fill(canvas* c) { cairo_calls::cairo_fill(c->cr); }
 
 void canvas_clip(canvas* c, double x, double y, double width, double height) {
+    // The pixels the clip reaches into, for the mask; within the page, which
+    // the clip rectangles of a figure are.
+    const double s = c->scale;
+    if (s > 0)
+        c->clip = {
+            static_cast<int>(std::clamp(std::floor(x * s), 0.0, c->pixel_width - 1.0)),
+            static_cast<int>(std::clamp(std::floor(y * s), 0.0, c->pixel_height - 1.0)),
+            static_cast<int>(std::clamp(std::ceil((x + width) * s) - 1, 0.0, c->pixel_width - 1.0)),
+            static_cast<int>(
+                std::clamp(std::ceil((y + height) * s) - 1, 0.0, c->pixel_height - 1.0))};
     cairo_calls::cairo_save(c->cr);
     cairo_calls::cairo_rectangle(c->cr, x, y, width, height);
     cairo_calls::cairo_clip(c->cr);
 }
 
-void canvas_unclip(canvas* c) { cairo_calls::cairo_restore(c->cr); }
+void canvas_unclip(canvas* c) {
+    c->clip = {0, 0, -1, -1};
+    cairo_calls::cairo_restore(c->cr);
+}
 
 void canvas_text(canvas* c, double x, double y, std::string_view text, double size, bool upward) {
     cairo_calls::cairo_set_font_size(c->cr, size);

@@ -47,6 +47,18 @@ void canvas_line_to(canvas* c, double x, double y);
 void canvas_rectangle(canvas* c, double x, double y, double width, double height);
 void canvas_stroke(canvas* c);
 void canvas_fill(canvas* c);
+// Device pixels per pt: the scale of a PNG page, 0 for the vector formats.
+double canvas_pixels_per_pt(const canvas* c);
+
+// Lines drawn by our own rasterizer (report/canvas/line_mask.h) in the line
+// width set, on a PNG page: strokes given to canvas_mask_line between
+// canvas_mask_begin and canvas_mask_paint, which paints their union in the
+// colour set, within the clip. For pages whose lines cairo would take too
+// long over.
+void canvas_mask_begin(canvas* c);
+void canvas_mask_line(canvas* c, double x0, double y0, double x1, double y1);
+void canvas_mask_paint(canvas* c);
+
 // Draws only inside the rectangle until canvas_unclip.
 void canvas_clip(canvas* c, double x, double y, double width, double height);
 void canvas_unclip(canvas* c);

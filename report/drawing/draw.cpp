@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "report/drawing/dashes.h"
@@ -22,10 +23,50 @@ panel_map map_between(const panel& from, const panel& to) {
     return m;
 }
 
+// Device pixels of line, summed over the paths' segments, beyond which a PNG
+// page's lines are drawn by our own rasterizer: cairo's takes some 0.1 s
+// for this many (bench/report_zigzag.sh), and longer than linearly beyond.
+constexpr double cairo_line_pixels = 2e6;
+
+// Whether cairo would take long over the paths on the PNG page.
+bool too_long_for_cairo(const std::vector<page_point>& v, const panel_map& m,
+                        double pixels_per_pt) {
+    double pixels = 0;
+    for (size_t k = 1; k < v.size(); ++k) {
+        const double dx = std::fabs(v[k].x - v[k - 1].x) * m.sx;
+        const double dy = std::fabs(v[k].y - v[k - 1].y) * m.sy;
+        pixels += std::max(dx, dy) * pixels_per_pt + 1;
+    }
+    return pixels > cairo_line_pixels;
+}
+
+// The paths by our own rasterizer: every segment a round-ended stroke, the
+// strokes joined as their union, which is what cairo's round joins give.
+void mask_paths(canvas* c, const path_store& paths, const panel_map& m) {
+    const std::vector<page_point>& v = paths.vertices();
+    const std::vector<size_t>& starts = paths.starts();
+    canvas_mask_begin(c);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
+        const page_point first = m(v[starts[i]]);
+        if (end - starts[i] == 1) canvas_mask_line(c, first.x, first.y, first.x, first.y);
+        page_point last = first;
+        for (size_t k = starts[i] + 1; k < end; ++k) {
+            const page_point p = m(v[k]);
+            canvas_mask_line(c, last.x, last.y, p.x, p.y);
+            last = p;
+        }
+    }
+    canvas_mask_paint(c);
+}
+
 void draw_paths(canvas* c, const path_store& paths, const panel_map& m) {
     const std::vector<page_point>& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     if (starts.empty()) return;
+    const double pixels_per_pt = canvas_pixels_per_pt(c);
+    if (pixels_per_pt > 0 && too_long_for_cairo(v, m, pixels_per_pt))
+        return mask_paths(c, paths, m);
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
         const page_point first = m(v[starts[i]]);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gfx/rgb_image.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -349,6 +351,39 @@ TEST(report_run, threads_asked_for_change_nothing) {
     }
     EXPECT_GT(figures[0].size(), 1000u);
     EXPECT_TRUE(figures[1] == figures[0]);
+}
+
+// A zigzag across the whole panel, a million picks of random times: each line
+// crosses the panel and all of them cross one another, which cairo's
+// rasterizer took minutes over. The PNG comes within 5 s, the panel inked.
+TEST(report_run, a_million_lines_across_the_panel_make_their_png_in_seconds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers take many times as long";
+#endif
+    const std::string dir = make_temp_dir();
+    std::string zigzag = "2 0.5\n6 10 0 4\n1 0 0\n";
+    uint64_t random = 1;
+    char record[40];
+    for (int i = 0; i < 1000000; ++i) {
+        random = random * 6364136223846793005u + 1442695040888963407u;
+        std::snprintf(record, sizeof record, "0 %d %.4f\n", i % 2 * 10,
+                      static_cast<double>(random >> 11) * 0x1p-53 * 4);
+        zigzag += record;
+    }
+    write_file(dir + "/zigzag.hor", zigzag + "-1 0 0\n");
+    const auto start = std::chrono::steady_clock::now();
+    const run_result r =
+        run_hzplot({"zigzag.hor", "-t"}, {.env = report({{"HZPLOT_DEVICE", "png:zigzag.png"}}),
+                                          .directory = dir,
+                                          .timeout_seconds = 60});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(took.count(), 5);
+    const rgb_image image = read_png_rgb(dir + "/zigzag.png");
+    ASSERT_EQ(image.width, 1890);
+    int inked = 0;
+    for (int x = 400; x < 1400; x += 10) inked += image.at(x, 600) != 0xFFFFFF;
+    EXPECT_EQ(inked, 100);
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr size_t first_capacity = size_t{1} << 20;
 constexpr size_t copy_step = size_t{1} << 20;  // bytes copied out between pages given back
+constexpr size_t least_steps_per_thread = 8;
 
 size_t page_size() {
     static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -63,14 +67,33 @@ FILE* listed_text::stream() {
     return fopencookie(this, "w", {nullptr, write_to_text, nullptr, nullptr});
 }
 
-void listed_text::move_to(char* out) {
-    for (size_t done = 0; done < size_;) {
-        const size_t step = std::min(copy_step, size_ - done);
-        std::memcpy(out + done, bytes_ + done, step);
-        if (step == copy_step) madvise(bytes_ + done, step, MADV_DONTNEED);  // whole pages
-        done += step;
+void listed_text::move_to(char* out, unsigned threads) {
+    const size_t steps = (size_ + copy_step - 1) / copy_step;
+    const size_t workers_wanted = std::min<size_t>(threads, steps / least_steps_per_thread);
+    const size_t per_thread =
+        (steps + std::max<size_t>(workers_wanted, 1) - 1) / std::max<size_t>(workers_wanted, 1);
+    auto copy = [&](size_t first, size_t end) {
+        for (size_t i = first; i < std::min(end, steps); ++i) {
+            const size_t from = i * copy_step;
+            const size_t step = std::min(copy_step, size_ - from);
+            std::memcpy(out + from, bytes_ + from, step);
+            if (step == copy_step) madvise(bytes_ + from, step, MADV_DONTNEED);  // whole pages
+        }
+    };
+    // The copy is mostly the str's pages faulted in, which threads do side by
+    // side (bench/python_listing.py, -u of 2 000 000 points: 25 ms on one
+    // thread, 10 ms on six).
+    std::vector<std::thread> workers;
+    size_t handed = per_thread;  // steps handed to the threads, after the calling thread's
+    try {
+        for (; handed < steps && workers.size() + 1 < workers_wanted; handed += per_thread)
+            workers.emplace_back(copy, handed, handed + per_thread);
+    } catch (const std::exception&) {
     }
-    munmap(bytes_, capacity_);
+    copy(0, per_thread);
+    copy(handed, steps);  // what no thread could be had for
+    for (std::thread& worker : workers) worker.join();
+    if (bytes_ != nullptr) munmap(bytes_, capacity_);
     bytes_ = nullptr;
     size_ = capacity_ = 0;
 }

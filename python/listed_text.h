@@ -24,9 +24,10 @@ class listed_text {
     // nullptr where there is no memory for it. Closing it leaves the text.
     FILE* stream();
 
-    // Copies the text to out and leaves it empty, giving its pages back as
-    // they are copied: the text and its copy are never both whole in memory.
-    void move_to(char* out);
+    // Copies the text to out on up to threads threads and leaves it empty,
+    // giving its pages back as they are copied: the text and its copy are
+    // never both whole in memory.
+    void move_to(char* out, unsigned threads);
 
    private:
     char* bytes_ = nullptr;  // a mapping of capacity_ bytes, or nullptr

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "python/library_run.h"
+#include "python/parallel_convert.h"
 
 namespace py = pybind11;
 
@@ -29,7 +30,7 @@ py::str joined(listed_text& listing) {
     if (text == nullptr) throw py::error_already_set();
     {
         py::gil_scoped_release release;
-        listing.move_to(static_cast<char*>(PyUnicode_DATA(text)));
+        listing.move_to(static_cast<char*>(PyUnicode_DATA(text)), threads_wanted());
     }
     return py::reinterpret_steal<py::str>(text);
 }

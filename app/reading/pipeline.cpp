@@ -140,8 +140,8 @@ struct pipeline {
     float v_zero = 0, k = 0;
     bool direct = false;  // the threads draw their lines themselves (line_list::direct)
     bool figure = false;  // the report figure takes the segments
-    segment_sink
-        to_run;  // the calling thread's, through which the listing's thread says range errors
+    // The calling thread's sink, through which the listing's thread says range errors.
+    segment_sink to_run;
     // Where each pick is migrated with its horizon's dip, the blocks' records
     // are gathered into horizons, migrated as tasks (app/horizon_tasks.h).
     bool picks = false;

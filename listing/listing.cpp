@@ -28,6 +28,7 @@ static std::atomic<size_t> pending_size{0};  // bytes of whole lines in pending
 RUN_VARIABLE(pending_size)
 static std::atomic<int> listing_fd{-1};  // f2's descriptor, -1 while no listing file is open
 RUN_VARIABLE(listing_fd)
+constexpr int no_descriptor = -2;          // listing_fd of a stream that has none
 static std::atomic<bool> flushing{false};  // a flush is handing pending to f2
 RUN_VARIABLE(flushing)
 static long listed_lines = 0;  // lines added to pending since the listing opened
@@ -140,7 +141,7 @@ template <typename lines>
 // bytes are written whole or not at all.
 static void hand_over(const char* bytes, size_t size, long lines, bool push) {
     signals_held held;
-    if (listing_fd.load() < 0) return;
+    if (listing_fd.load() == -1) return;
     if (size != 0 && std::fwrite(bytes, 1, size, f2) != size) note_failure();
     if (push && std::fflush(f2) != 0) note_failure();
     flushed_lines += lines;
@@ -243,6 +244,14 @@ result listing_start() {
     listing_fd = fileno(f2);
     listing_rows_header();
     return success();
+}
+
+void listing_open_stream(FILE* stream) {
+    forget_counts();
+    f2 = stream;
+    flush_output_with(listing_flush);
+    std::setvbuf(f2, nullptr, _IONBF, 0);
+    listing_fd = fileno(stream) >= 0 ? fileno(stream) : no_descriptor;
 }
 
 constexpr const char* separator_line = "0  0  0.0\n";

@@ -25,6 +25,11 @@ result listing_open_standard_output(FILE* input);
 // it, so that a run that fails to start leaves the old listing as it was.
 result listing_start();
 
+// Opens and begins the listing on a stream the caller has opened, a memory
+// stream say, which listing_close closes; on a signal, one without a
+// descriptor gets nothing.
+void listing_open_stream(FILE* stream);
+
 void listing_separator();                              // "0  0  0.0"
 void listing_end();                                    // "-1  0  0.0"
 void listing_point(double position, double vertical);  // "%3.3f  %3.3f"

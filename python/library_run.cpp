@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 
+#include "app/reading/pipeline.h"
 #include "app/reading/record_loop.h"
 #include "app/records/horizon_names.h"
 #include "app/records/record_calls.h"
@@ -23,6 +26,7 @@
 #include "core/run_end.h"
 #include "core/run_reset.h"
 #include "core/run_state.h"
+#include "listing/listing.h"
 #include "python/parallel_convert.h"
 
 namespace {
@@ -30,7 +34,6 @@ namespace {
 std::mutex run_mutex;      // held by the call in progress
 std::string range_errors;  // said by the call in progress
 RUN_VARIABLE(range_errors)
-const size_t piece_size = size_t{1} << 20;  // the bytes of a piece of a listing
 
 // The C locale, for the strtod and printf under the scanner, the listing and
 // the messages: a caller's locale with a decimal comma would read "2.5e39"
@@ -118,40 +121,13 @@ void keep_segment(void*, representation, double xs, double vs, double xe, double
     segment_out += 4;
 }
 
-// The piece of the listing that takes the next lines, two of them at most.
-listing_text& piece_for_lines(void* context) {
-    auto& listing = *static_cast<listing_pieces*>(context);
-    if (listing.pieces.empty() || listing.pieces.back().size > piece_size) {
-        listing.pieces.emplace_back();
-        listing.pieces.back().bytes.resize(piece_size + 4096);
-    }
-    return listing.pieces.back();
-}
-
-void count_piece(void* context, listing_text& piece, size_t before) {
-    static_cast<listing_pieces*>(context)->size += piece.size - before;
-}
-
-void list_segment(void* context, representation, double xs, double vs, double xe, double ve,
+void list_segment(void*, representation, double xs, double vs, double xe, double ve,
                   bool list_start) {
-    listing_text& piece = piece_for_lines(context);
-    const size_t before = piece.size;
-    if (list_start) listing_point(piece, xs, vs);
-    listing_point(piece, xe, ve);
-    count_piece(context, piece, before);
+    if (list_start) listing_point(xs, vs);
+    listing_point(xe, ve);
 }
-void list_separator(void* context) {
-    listing_text& piece = piece_for_lines(context);
-    const size_t before = piece.size;
-    listing_separator(piece);
-    count_piece(context, piece, before);
-}
-void list_end(void* context) {
-    listing_text& piece = piece_for_lines(context);
-    const size_t before = piece.size;
-    listing_end(piece);
-    count_piece(context, piece, before);
-}
+void list_separator(void*) { listing_separator(); }
+void list_end(void*) { listing_end(); }
 
 void say_range_error(void*, const char* function_name) {
     range_errors += function_name;
@@ -215,6 +191,39 @@ const scan_calls watched_scanner = {
     scan_comments,
 };
 
+// The listing of a call, open on text from here to its close or the call's end.
+class listing_into {
+   public:
+    explicit listing_into(listed_text& text) {
+        FILE* stream = text.stream();
+        if (stream == nullptr) throw std::bad_alloc{};
+        listing_open_stream(stream);
+        output_file = 1;
+    }
+    ~listing_into() {
+        if (output_file) (void)listing_close();
+    }
+    listing_into(const listing_into&) = delete;
+    listing_into& operator=(const listing_into&) = delete;
+    // Only memory can fail the stream's writes.
+    void close() {
+        output_file = 0;
+        if (!listing_close().ok()) throw std::bad_alloc{};
+    }
+};
+
+// HZPLOT_BLOCK_SIZE where it is a whole number from 1 to 2^30, as the program
+// takes it; else 0, the size chosen for the file.
+size_t block_size_setting() {
+    const char* given = std::getenv("HZPLOT_BLOCK_SIZE");
+    if (given == nullptr) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(given, &end, 10);
+    return end != given && *end == '\0' && value >= 1 && value <= (1L << 30)
+               ? static_cast<size_t>(value)
+               : 0;
+}
+
 }  // namespace
 
 horizon_file read_horizon_file(const std::string& path) {
@@ -235,24 +244,29 @@ horizon_file read_horizon_file(const std::string& path) {
     return file;
 }
 
-listing_pieces listing_of(const std::string& path, representations shown) {
+listed_text listing_of(const std::string& path, representations shown) {
     library_run run;
     open_horizon_file(path);
     show(shown);
-    output_file = 1;
-    listing_pieces text;
-    const sink_scope into_text({&text, list_segment, list_separator, list_end, say_range_error});
-    // The program's own scanner and conversion; the records read one by one.
+    listed_text text;
+    listing_into listing(text);
+    const sink_scope into_listing(
+        {nullptr, list_segment, list_separator, list_end, say_range_error});
+    pipeline_settings.threads = static_cast<int>(threads_wanted());
+    pipeline_settings.block_size = block_size_setting();
+    pipeline_settings.plot = false;
+    // The program's own scanner, conversion and parallel reading.
     const record_calls program = {no_screen,
                                   ray_start,
                                   ray,
-                                  no_records_ahead,
+                                  pipeline_records,
                                   conversion_horizon_start,
                                   conversion_records_end,
                                   nullptr};
     record_calls_with(&program);
     float v_zero = 0, k = 0;
     horizons_read read = read_horizons(&v_zero, &k);
+    listing.close();
     if (!read.outcome.ok())
         throw horizon_error{read.outcome.message, std::move(text), range_errors};
     return text;

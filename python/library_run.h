@@ -12,21 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "listing/listing.h"
-
-// A listing in pieces of about a megabyte: growing one buffer would copy it
-// over and over, and sizing it from the file takes memory for lines that
-// may never come.
-struct listing_pieces {
-    std::vector<listing_text> pieces;
-    size_t size = 0;  // the bytes of them all
-};
+#include "python/listed_text.h"
 
 // The reading stopped before the end record: message is the program's
 // ("FILE:LINE: why"), listing what was listed up to there.
 struct horizon_error {
     std::string message;
-    listing_pieces listing;
+    listed_text listing;
     std::string range_errors;
 };
 
@@ -57,8 +49,9 @@ struct representations {
 // The horizon file's header and records as read, without converting them.
 horizon_file read_horizon_file(const std::string& path);
 
-// The listing the program writes for the file with -o and the switches.
-listing_pieces listing_of(const std::string& path, representations shown);
+// The listing the program writes for the file with -o and the switches, read
+// on the program's threads (HZPLOT_THREADS, HZPLOT_BLOCK_SIZE).
+listed_text listing_of(const std::string& path, representations shown);
 
 // Hold calls off across a fork, so that the child finds no call half done.
 void hold_calls();

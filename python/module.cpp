@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "python/library_run.h"
+#include "python/parallel_convert.h"
 
 namespace py = pybind11;
 
@@ -22,14 +23,14 @@ PyObject* horizon_error_type = nullptr;  // hzplot.HorizonError, made when the m
 
 using float_array = py::array_t<float, py::array::c_style | py::array::forcecast>;
 
-// The listing's pieces as one str (the listing is ASCII).
-py::str joined(const listing_pieces& listing) {
-    PyObject* text = PyUnicode_New(static_cast<py::ssize_t>(listing.size), 127);
+// The listing as a str (it is ASCII), copied in without the GIL: nothing
+// else sees the str yet.
+py::str joined(listed_text& listing) {
+    PyObject* text = PyUnicode_New(static_cast<py::ssize_t>(listing.size()), 127);
     if (text == nullptr) throw py::error_already_set();
-    auto* out = static_cast<char*>(PyUnicode_DATA(text));
-    for (const listing_text& piece : listing.pieces) {
-        std::memcpy(out, piece.bytes.data(), piece.size);
-        out += piece.size;
+    {
+        py::gil_scoped_release release;
+        listing.move_to(static_cast<char*>(PyUnicode_DATA(text)), threads_wanted());
     }
     return py::reinterpret_steal<py::str>(text);
 }
@@ -56,7 +57,7 @@ auto released(work_type work) {
     try {
         py::gil_scoped_release release;
         return work();
-    } catch (const horizon_error& e) {
+    } catch (horizon_error& e) {
         py::object error =
             py::reinterpret_borrow<py::object>(horizon_error_type)(message_of(e.message));
         error.attr("listing") = joined(e.listing);
@@ -137,7 +138,7 @@ py::tuple read_binding(const std::string& path) {
 
 py::str listing_binding(const std::string& path, const std::vector<std::string>& switches) {
     representations shown = switches_shown(switches);
-    listing_pieces text = released([&] { return listing_of(path_of(path), shown); });
+    listed_text text = released([&] { return listing_of(path_of(path), shown); });
     return joined(text);
 }
 

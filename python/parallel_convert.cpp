@@ -68,7 +68,7 @@ void range_error_ahead(void*, const char* function_name) { fp_range_error(functi
 
 }  // namespace
 
-unsigned convert_threads(size_t n) {
+unsigned threads_wanted() {
     long threads = std::max(1u, std::thread::hardware_concurrency());
     if (cpu_set_t usable; sched_getaffinity(0, sizeof usable, &usable) == 0)
         threads = std::max(1, CPU_COUNT(&usable));
@@ -77,8 +77,13 @@ unsigned convert_threads(size_t n) {
         const long value = std::strtol(given, &end, 10);
         if (end != given && *end == '\0' && value >= 1 && value <= 1024) threads = value;
     }
+    return static_cast<unsigned>(threads);
+}
+
+unsigned convert_threads(size_t n) {
+    const size_t threads = threads_wanted();
     const size_t most = std::max<size_t>(1, n / least_chunk);
-    return static_cast<unsigned>(std::min<size_t>(static_cast<size_t>(threads), most));
+    return static_cast<unsigned>(std::min(threads, most));
 }
 
 bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float v_zero, float k,

@@ -9,8 +9,11 @@
 
 #include "core/representation.h"
 
-// Threads for n values: one per processor the process may run on (HZPLOT_THREADS where it is a
-// whole number from 1 to 1024), fewer where chunks would be small.
+// The threads of a call: one per processor the process may run on
+// (HZPLOT_THREADS where it is a whole number from 1 to 1024).
+unsigned threads_wanted();
+
+// Threads for n values: threads_wanted(), fewer where chunks would be small.
 unsigned convert_threads(size_t n);
 
 // The n - 1 segments between consecutive picks, of the one representation

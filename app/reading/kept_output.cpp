@@ -2,7 +2,6 @@
 
 #include "app/figure/report_run.h"
 #include "app/reading/row_listing.h"
-#include "core/fp_stop.h"
 #include "core/run_state.h"
 #include "display/colours.h"
 #include "listing/rows.h"
@@ -18,7 +17,7 @@ void keep_segment(void* context, representation which, double xs, double vs, dou
     }
     if (o.figure) [[unlikely]]
         o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
-    plot(o.lines, xs, vs, xe, ve, colour_of(which));
+    if (o.plot) plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
 // The same with the listing in another format than the classic one.
@@ -28,7 +27,7 @@ void keep_segment_rows(void* context, representation which, double xs, double vs
     if (output_file) list_rows(&o.text, which, xs, vs, xe, ve, list_start);
     if (o.figure) [[unlikely]]
         o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
-    plot(o.lines, xs, vs, xe, ve, colour_of(which));
+    if (o.plot) plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
 void keep_horizon_start(kept_output& o) {
@@ -77,7 +76,7 @@ void list_kept(const kept_output& o) {
     size_t from = 0;
     for (const kept_range_error& e : o.range_errors) {
         listing_write_part(o.text, from, e.at);
-        fp_say_range_error(e.function_name);
+        segments_to.range_error(segments_to.context, e.function_name);
         from = e.at;
     }
     listing_write_part(o.text, from, o.text.size);
@@ -85,7 +84,8 @@ void list_kept(const kept_output& o) {
 
 void pass_on_kept(const kept_output& o) {
     if (!output_file)
-        for (const kept_range_error& e : o.range_errors) fp_say_range_error(e.function_name);
+        for (const kept_range_error& e : o.range_errors)
+            segments_to.range_error(segments_to.context, e.function_name);
     classic_counts.migrated += o.tally.migrated;
     classic_counts.clamped += o.tally.clamped;
     const int64_t reading = horizon_now;

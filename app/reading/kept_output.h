@@ -34,6 +34,7 @@ struct kept_output {
     std::vector<kept_segment> figure_segments;   // when the report figure takes them
     classic_tally tally;                         // of the segments migrated
     bool figure = false;                         // keep the figure's segments
+    bool plot = true;                            // keep the plot's lines
 
     // Empties it for the next work; limit bounds the listing's bytes (0: any).
     void clear(size_t limit, bool direct, bool with_figure);
@@ -43,7 +44,8 @@ struct kept_output {
 segment_sink keeping_in(kept_output& output);
 
 // The listing's lines to the file, with the range errors said in their
-// place, each once the lines before it are in the file.
+// place, each once the lines before it are in the file, through this
+// thread's sink.
 void list_kept(const kept_output& output);
 
 // The rest to the run, but the plot's lines, which are the caller's to draw:

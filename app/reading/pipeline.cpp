@@ -140,6 +140,8 @@ struct pipeline {
     float v_zero = 0, k = 0;
     bool direct = false;  // the threads draw their lines themselves (line_list::direct)
     bool figure = false;  // the report figure takes the segments
+    // The calling thread's sink, through which the listing's thread says range errors.
+    segment_sink to_run;
     // Where each pick is migrated with its horizon's dip, the blocks' records
     // are gathered into horizons, migrated as tasks (app/horizon_tasks.h).
     bool picks = false;
@@ -592,6 +594,7 @@ void finished(int64_t& counter, int64_t b) {
 // the drawing, which is the other half of the calling thread's work.
 void list_blocks() {
     hold_signals();
+    const sink_scope as_run(run->to_run);
     for (int64_t b = 0; b < run->blocks && wait_done(b, false); ++b) {
         list_kept(slot_of(b).out);
         const bool ends = slot_of(b).ends;
@@ -845,10 +848,13 @@ void pipeline_records(record_state& state, float v_zero, float k) {
     shared.v_zero = v_zero;
     shared.k = k;
     shared.figure = figure_takes_segments();
+    shared.to_run = segments_to;
     shared.picks = migration.picks;
     try {
         shared.slots = std::make_unique<slot[]>(static_cast<size_t>(shared.in_flight));
         shared.links = std::make_unique<block_link[]>(static_cast<size_t>(2 * shared.in_flight));
+        for (int64_t i = 0; i < shared.in_flight; ++i)
+            shared.slots[i].out.plot = pipeline_settings.plot;
     } catch (const std::bad_alloc&) {
         return;  // read one by one
     }

@@ -19,6 +19,9 @@ struct pipeline_options {
     // files of fewer than eight blocks after their two header lines are read
     // one by one. From HZPLOT_BLOCK_SIZE.
     size_t block_size = 0;
+    // The plot's lines are kept and drawn; false where only the listing is
+    // wanted.
+    bool plot = true;
     // Blocks the last pipeline_records call converted on its threads, for
     // tests and measurements: the blocks it left to the reading one by one
     // are not counted. Written by pipeline_records.

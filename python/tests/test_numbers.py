@@ -1,4 +1,7 @@
 # The module's numbers against the program's listing and the closed form.
+import os
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -124,3 +127,61 @@ def test_threads_give_the_one_thread_numbers(mode, scale, long_horizon, monkeypa
         segments = hzplot.convert(x, t, 1800, 0.6, "depth")
         np.testing.assert_array_equal(depths[1:], segments[:, 3])
         assert depths[0] == segments[0, 1]
+
+
+
+@pytest.fixture(scope="module")
+def kinds(tmp_path_factory):
+    """20 000-point files of make_horizons' plain, mixed and CRLF kinds, as bytes."""
+    folder = tmp_path_factory.mktemp("kinds")
+    made = {}
+    for kind in ("plain", "mixed", "crlf"):
+        path = folder / f"{kind}.hor"
+        subprocess.run([os.environ["HZPLOT_MAKE_HORIZONS"], "--points", "20000", "--seed", "7",
+                        "--kind", kind, str(path)], check=True)
+        made[kind] = path.read_bytes()
+    return made
+
+
+def listed_on(threads, path, switches, monkeypatch, capfd):
+    """What listing() gives on so many threads, in blocks of a kilobyte: the
+    str or the exception's type, message, notes and listing, and what it
+    wrote to standard error."""
+    monkeypatch.setenv("HZPLOT_THREADS", str(threads))
+    monkeypatch.setenv("HZPLOT_BLOCK_SIZE", "1024")
+    try:
+        got = (str, hzplot.listing(path, switches))
+    except (hzplot.HorizonError, FloatingPointError) as error:
+        got = (type(error), str(error), error.__notes__ if hasattr(error, "__notes__") else [],
+               getattr(error, "listing", None))
+    return got, capfd.readouterr().err
+
+
+# Each row a file of some 330 blocks, with the bytes given put in at about
+# three fifths of it, and the velocity line given in place of its own.
+@pytest.mark.parametrize("kind, inserted, velocity, switches, outcome", [
+    ("plain", b"", None, "-u -m", str),
+    ("mixed", b"", None, "-t -m", str),
+    ("crlf", b"", None, "-u", str),
+    ("plain", b"-1 0 0\n", None, "-t", str),  # nothing after the end record is listed
+    ("plain", b"0 x 1.1\n", None, "-m", hzplot.HorizonError),  # with the listing up to there
+    ("plain", b"\x1a", None, "-u", hzplot.HorizonError),  # a Ctrl-Z ends the data
+    ("plain", b"0 0 2900\n", None, "-u -m", FloatingPointError),  # range errors as notes
+    ("plain", b"0 0 3000\n0 1 3000\n", b"1e-40 1", "-u", str),  # range errors said
+    # Range errors as the notes of an error six blocks on.
+    ("plain", b"0 0 3000\n0 1 3000\n" + b"0 5 1\n" * 1000 + b"0 x 1\n", b"1e-40 1", "-u",
+     hzplot.HorizonError),
+], ids=["plain", "mixed", "crlf", "end record", "not a number", "ctrl-z", "stop",
+        "range errors", "range errors, then not a number"])
+def test_threads_list_what_one_thread_lists(kind, inserted, velocity, switches, outcome, kinds,
+                                            tmp_path, monkeypatch, capfd):
+    text = kinds[kind]
+    at = text.index(b"\n", len(text) * 3 // 5) + 1
+    text = text[:at] + inserted + text[at:]
+    if velocity is not None:
+        text = velocity + text[text.index(b"\n"):]
+    path = tmp_path / "split.hor"
+    path.write_bytes(text)
+    one = listed_on(1, str(path), switches, monkeypatch, capfd)
+    assert one[0][0] is outcome
+    assert listed_on(7, str(path), switches, monkeypatch, capfd) == one

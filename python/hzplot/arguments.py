@@ -38,5 +38,5 @@ def horizon_file(source):
         return
     with tempfile.TemporaryDirectory(prefix="hzplot-") as folder:
         path = os.path.join(folder, "horizons.hor")
-        source.write(path)
+        source.write(path, names=source.names is not None)
         yield os.fsencode(path), folder

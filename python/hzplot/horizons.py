@@ -93,8 +93,9 @@ class Horizons:
     def write(self, path, names=False):
         """Writes a horizon file that read() gives back equal.
 
-        With names=True a "# name: NAME" line goes before each horizon's
-        start record, for a reader that takes names.
+        With names=True a "# name: NAME" line goes before each named
+        horizon's start record; read() and the program take them, a reader
+        of the plain format may not.
         """
         if names and self.names is not None:
             for name in self.names:
@@ -105,8 +106,8 @@ class Horizons:
         with open(path, "wb") as file:
             file.write(header.encode())
             for i, picks in enumerate(self.horizons):
-                if names:
-                    file.write(f"# name: {self.name(i)}\n".encode())
+                if names and self.names is not None and self.names[i]:
+                    file.write(f"# name: {self.names[i]}\n".encode())
                 file.write(b"1 0 0\n")
                 file.write(_hzplot.point_records(picks))
             file.write(b"-1 0 0\n")

@@ -133,6 +133,13 @@ def test_a_figure_shows_itself_as_svg_and_png(monkeypatch):
         hzplot.figure(EXAMPLES / "notebook.py", "-m")
     with pytest.raises(ValueError, match="units"):
         hzplot.figure(TWO, "-m", units="parsecs")
+    # The names of Horizons reach the legend.
+    named = hzplot.read(TWO)
+    named.names = ["Upper", "Lower"]
+    if shutil.which("pdftotext"):
+        pdf = hzplot.figure(named, "-m", colour_by="horizon").pdf()
+        text = subprocess.run(["pdftotext", "-", "-"], input=pdf, capture_output=True).stdout
+        assert b"Upper" in text and b"Lower" in text
 
 
 NOTEBOOK_CELLS = [

@@ -26,7 +26,8 @@ process=$(sed -e 's/[[:space:]]*#.*//' -e '/^$/d' -e 's/[[:space:]]*$//' "$liste
 missing=0
 while IFS=$'\t' read -r object name; do
   [ -n "$name" ] || continue
-  case $name in .* | *_reset | *_first) continue ;; esac
+  # Sections, the resets' own, and what a sanitizer adds (names with "__").
+  case $name in .* | __* | *_reset | *_first) continue ;; esac
   base=${name##*::}
   grep -qE -- "^$object"$'\t'"(.*::)?${base}_reset\$" <<<"$all" && continue
   known=0

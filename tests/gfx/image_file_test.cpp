@@ -248,7 +248,7 @@ TEST(image_file, a_signal_while_the_image_is_written_leaves_the_old_file_and_no_
         // tried again.
         bool caught_writing = false;
         run_result r;
-        for (int attempt = 0; attempt < 5 && !caught_writing; ++attempt) {
+        for (int attempt = 0; attempt < 12 && !caught_writing; ++attempt) {
             ASSERT_FALSE(holds_temporary(directory)) << "a temporary left by the run before";
             write_file(directory + "/old.png", old_picture);
             bool signalled = false;

@@ -110,7 +110,7 @@ step="the thread sanitizer build"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
   -DHZPLOT_WERROR=ON -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target hzplot pipeline_tests
-run_suite "the thread sanitizer suite" build-tsan -R '^pipeline\.'
+run_suite "the thread sanitizer suite" build-tsan -R '^pipeline[./]'
 
 # A minute of fuzzing the reader, the conversion and the display, from the
 # seed corpus; a crash, a sanitizer report or a hang fails the run.

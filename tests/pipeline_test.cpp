@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -211,7 +212,11 @@ result run_with(const std::string& dir, const std::vector<std::string>& switches
     return r;
 }
 
-TEST(pipeline, gives_what_reading_one_by_one_gives) {
+// Each file of files() is a test of its own, so that the files are read side
+// by side on a machine's cores.
+class pipeline_file : public testing::TestWithParam<size_t> {};
+
+TEST_P(pipeline_file, gives_what_reading_one_by_one_gives) {
     // Each representation with its listing, and two of them in two colours;
     // the migration of whole horizons, whose horizons span blocks; the csv
     // and gmt listings, on the files that mark them.
@@ -227,37 +232,44 @@ TEST(pipeline, gives_what_reading_one_by_one_gives) {
         {"-m", "-u", "--listing=out.lst", "--listing-format=gmt"},
         {"-t", "-m", "--listing=out.lst", "--listing-format=csv", "--migration=picks"}};
     const std::vector<file_case> cases = files();
-    for (const file_case& f : cases) {
-        const std::string dir = make_temp_dir();
-        write_file(dir + "/h.hor", f.text);
-        for (const auto& mode : modes) {
-            const bool format = std::any_of(mode.begin(), mode.end(), [](const std::string& w) {
-                return w.starts_with("--listing-format");
-            });
-            if (format && !f.formats) continue;
-            std::string what = f.what;
-            for (const std::string& word : mode) what += " " + word;
-            const result serial = run_with(dir, mode, 1, 128 << 10);
-            if (&f == &cases.front()) {  // the test means something only if this one plots
-                ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;
-                const bool listed = mode[1] == "-o" || std::find(mode.begin(), mode.end(),
-                                                                 "--listing=out.lst") != mode.end();
-                ASSERT_EQ(serial.listing.empty(), !listed) << what;
-            }
-            for (int threads : {2, 7}) {
-                for (int block_size : {61, 256}) {
-                    const result parallel = run_with(dir, mode, threads, block_size);
-                    const std::string how = what + ", " + std::to_string(threads) +
-                                            " threads, blocks of " + std::to_string(block_size);
-                    EXPECT_EQ(parallel.run.status, serial.run.status) << how;
-                    EXPECT_EQ(parallel.run.err, serial.run.err) << how;
-                    EXPECT_TRUE(parallel.listing == serial.listing) << how;
-                    EXPECT_TRUE(parallel.image == serial.image) << how;
-                }
+    const file_case& f = cases.at(GetParam());
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/h.hor", f.text);
+    for (const auto& mode : modes) {
+        const bool format = std::any_of(mode.begin(), mode.end(), [](const std::string& w) {
+            return w.starts_with("--listing-format");
+        });
+        if (format && !f.formats) continue;
+        std::string what = f.what;
+        for (const std::string& word : mode) what += " " + word;
+        const result serial = run_with(dir, mode, 1, 128 << 10);
+        if (GetParam() == 0) {  // the test means something only if this one plots
+            ASSERT_EQ(serial.run.status, 0) << what << serial.run.err;
+            const bool listed = mode[1] == "-o" || std::find(mode.begin(), mode.end(),
+                                                             "--listing=out.lst") != mode.end();
+            ASSERT_EQ(serial.listing.empty(), !listed) << what;
+        }
+        for (int threads : {2, 7}) {
+            for (int block_size : {61, 256}) {
+                const result parallel = run_with(dir, mode, threads, block_size);
+                const std::string how = what + ", " + std::to_string(threads) +
+                                        " threads, blocks of " + std::to_string(block_size);
+                EXPECT_EQ(parallel.run.status, serial.run.status) << how;
+                EXPECT_EQ(parallel.run.err, serial.run.err) << how;
+                EXPECT_TRUE(parallel.listing == serial.listing) << how;
+                EXPECT_TRUE(parallel.image == serial.image) << how;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(pipeline, pipeline_file, testing::Range<size_t>(0, files().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (const char c : std::string(files()[info.param].what))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::to_string(info.param) + "_" + name;
+                         });
 
 // A range error kept by a thread is said once the lines listed before it are
 // out, as the reading one by one says it, and as often: with the listing and

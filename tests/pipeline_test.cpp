@@ -151,7 +151,7 @@ struct file_case {
     bool formats = false;  // read with the csv and gmt listings too
 };
 
-std::vector<file_case> files() {
+std::vector<file_case> made_files() {
     return {
         {"complete", horizons(1, 3000, "\n-1 0 0\n"), true},
         {"CRLF, other record codes, end record then junk",
@@ -188,6 +188,12 @@ std::vector<file_case> files() {
         {"a comment block before the velocity line",
          "# line 12\n# name: ignored here\n" + horizons(42, 3000, "\n-1 0 0\n"), true},
     };
+}
+
+// Made once for the process, which names its tests by them.
+const std::vector<file_case>& files() {
+    static const std::vector<file_case> made = made_files();
+    return made;
 }
 
 struct result {
@@ -231,8 +237,7 @@ TEST_P(pipeline_file, gives_what_reading_one_by_one_gives) {
         {"-m", "-o", "--listing-format=csv", "--names=A,,\"C\", d\xC3\xA9"},
         {"-m", "-u", "--listing=out.lst", "--listing-format=gmt"},
         {"-t", "-m", "--listing=out.lst", "--listing-format=csv", "--migration=picks"}};
-    const std::vector<file_case> cases = files();
-    const file_case& f = cases.at(GetParam());
+    const file_case& f = files().at(GetParam());
     const std::string dir = make_temp_dir();
     write_file(dir + "/h.hor", f.text);
     for (const auto& mode : modes) {

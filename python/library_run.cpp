@@ -98,13 +98,11 @@ bool in_records = false;            // the header has been read
 int fields_due = 0;                 // x and t of a record read token by token still to come
 int32_t code_read = 0;              // that record's code
 float x_read = 0;                   // and its x
-double* segment_out = nullptr;      // where keep_segment writes next
 RUN_VARIABLE(file_read)
 RUN_VARIABLE(in_records)
 RUN_VARIABLE(fields_due)
 RUN_VARIABLE(code_read)
 RUN_VARIABLE(x_read)
-RUN_VARIABLE(segment_out)
 
 // set_screen as the program's begins: the scales' arithmetic starts from
 // clear flags.
@@ -112,14 +110,6 @@ void no_screen(double, double, double, double) { fp_begin(); }
 void no_records_ahead(record_state&, float, float) {}
 void no_ray(float, float, float, float, float, float) {}
 void no_line() {}
-
-void keep_segment(void*, representation, double xs, double vs, double xe, double ve, bool) {
-    segment_out[0] = xs;
-    segment_out[1] = vs;
-    segment_out[2] = xe;
-    segment_out[3] = ve;
-    segment_out += 4;
-}
 
 void list_segment(void*, representation, double xs, double vs, double xe, double ve,
                   bool list_start) {
@@ -135,8 +125,11 @@ void say_range_error(void*, const char* function_name) {
 }
 void take_nothing(void*) {}
 
-// The segments' numbers, for the calls that convert picks.
-const segment_sink numbers = {nullptr, keep_segment, take_nothing, take_nothing, say_range_error};
+// The segments' numbers, for the calls that convert picks, written where
+// *out points.
+segment_sink numbers_into(double** out) {
+    return {out, write_segment_at, take_nothing, take_nothing, say_range_error};
+}
 
 // A record as the record loop takes it: a start record opens a horizon, a
 // point joins the one open (the first point of the file opens one).
@@ -281,8 +274,8 @@ void convert_picks(const float* x, const float* t, size_t n, float v_zero, float
     show(shown);
     if (convert_segments_in_chunks(x, t, n, v_zero, k, segments)) return;
     fp_begin();
-    segment_out = segments;
-    const sink_scope into_numbers(numbers);
+    double* out = segments;
+    const sink_scope into_numbers(numbers_into(&out));
     ray_start();
     for (size_t i = 1; i < n; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
 }
@@ -291,7 +284,8 @@ void migrate_picks(const float* x, const float* t, size_t n, float v_zero, float
                    double* migrated) {
     if (n == 0) return;
     library_run run;
-    const sink_scope into_numbers(numbers);
+    double* none = nullptr;  // nothing converted here goes through it
+    const sink_scope into_numbers(numbers_into(&none));
     ray_start();
     fp_check(static_cast<long double>(v_zero) / k);
     std::vector<migrated_pick> picks(n);
@@ -310,16 +304,16 @@ void vertical_depths(const float* t, size_t n, float v_zero, float k, double* de
     fp_begin();
     unmig = 1;
     double segment[4];
-    const sink_scope into_numbers(numbers);
+    double* out = segment;
+    const sink_scope into_numbers(numbers_into(&out));
     ray_start();
     // Each pick as the start of the first segment or the end of the others,
     // as the listing of a horizon has them.
-    segment_out = segment;
     ray(0, t[0], 0, n > 1 ? t[1] : t[0], v_zero, k);
     depths[0] = segment[1];
     if (n > 1) depths[1] = segment[3];
     for (size_t i = 2; i < n; ++i) {
-        segment_out = segment;
+        out = segment;
         ray(0, t[i - 1], 0, t[i], v_zero, k);
         depths[i] = segment[3];
     }

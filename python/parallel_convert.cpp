@@ -54,7 +54,13 @@ bool in_chunks(size_t n, const work_on& work) {
     return clean;
 }
 
-void keep_at(void* context, representation, double xs, double vs, double xe, double ve, bool) {
+void take_none(void*) {}
+void range_error_ahead(void*, const char* function_name) { fp_range_error(function_name); }
+
+}  // namespace
+
+void write_segment_at(void* context, representation, double xs, double vs, double xe, double ve,
+                      bool) {
     double*& out = *static_cast<double**>(context);
     out[0] = xs;
     out[1] = vs;
@@ -62,11 +68,6 @@ void keep_at(void* context, representation, double xs, double vs, double xe, dou
     out[3] = ve;
     out += 4;
 }
-
-void take_none(void*) {}
-void range_error_ahead(void*, const char* function_name) { fp_range_error(function_name); }
-
-}  // namespace
 
 unsigned threads_wanted() {
     long threads = std::max(1u, std::thread::hardware_concurrency());
@@ -91,7 +92,7 @@ bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float 
     if (n < 2) return true;
     return in_chunks(n - 1, [&](size_t begin, size_t end) {
         double* out = segments + 4 * begin;
-        const sink_scope into({&out, keep_at, take_none, take_none, range_error_ahead});
+        const sink_scope into({&out, write_segment_at, take_none, take_none, range_error_ahead});
         ray_start();
         for (size_t i = begin + 1; i <= end; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
     });

@@ -13,6 +13,11 @@
 // (HZPLOT_THREADS where it is a whole number from 1 to 1024).
 unsigned threads_wanted();
 
+// A sink's segment call that writes the segment's four doubles where
+// context, a double**, points, and moves it on.
+void write_segment_at(void* context, representation which, double xs, double vs, double xe,
+                      double ve, bool list_start);
+
 // Threads for n values: threads_wanted(), fewer where chunks would be small.
 unsigned convert_threads(size_t n);
 

@@ -117,7 +117,7 @@ std::string number_text(double v) {
 // on the mixed file: 3.2 s in all before, 1.2 s after).
 std::string draw_page(const figure& f, const page_layout& l, report_format format,
                       std::string& file) {
-    const bool lines_apart = format == report_format::pdf;
+    const bool lines_apart = format == report_format::pdf && f.settings.pdf_lines_apart;
     canvas* c =
         canvas_for_page(format, f.layout.width, f.layout.height, f.settings.dpi, f.stamp, &file);
     draw_figure(f, l, c, !lines_apart);

@@ -15,21 +15,35 @@
 
 namespace {
 
-// Paths a stroke takes at most, as draw.cpp strokes them through cairo:
-// opaque lines of one colour overlap alike either way, but their
-// antialiased edges do not.
-constexpr size_t paths_per_stroke = 1024;
+// A path longer than stroke_vertices is stroked in pieces of that many:
+// poppler renders a stroke in time that grows with the area it spans, so
+// that a long jagged horizon in one stroke takes it some twice as long as in
+// strokes of a hundred vertices (bench/report_ratios.sh, mixed -t -u PDF, its
+// render column). The pieces' round caps meet where the path is cut, as its
+// round join did; only the antialiased edges there differ. Shorter paths go
+// together, as draw.cpp strokes them through cairo, up to stroke_paths, or
+// stroke_gathered vertices: where strokes of one colour overlap, their
+// antialiased edges differ from those of one stroke.
+constexpr size_t stroke_vertices = 100;
+constexpr size_t stroke_paths = 1024;
+constexpr size_t stroke_gathered = 4096;
 
 // The vertices a piece holds at least, unless it is the last of its lines:
-// some 1 MB of content, which one thread writes and deflates in some 20 ms
-// (bench/report_ratios.sh, mixed -t -u PDF).
-constexpr size_t piece_vertices = size_t{1} << 16;
+// some 0.5 MB of content, which one thread writes and deflates in some
+// 10 ms.
+constexpr size_t piece_vertices = size_t{1} << 15;
+
+// A stroke: the vertices from first to last of a store, first a move
+// whether or not it starts a path.
+struct stroke {
+    size_t first, last;
+};
 
 // What one piece of content draws.
 struct piece {
     enum { paper, paths, shifts } kind = paper;
     const path_store* store = nullptr;
-    size_t first = 0, last = 0;  // the paths of store it strokes
+    std::vector<stroke> strokes;
     panel_map map;
     const panel* clip = nullptr;  // of the final layout
     uint32_t colour = 0;
@@ -123,22 +137,30 @@ void put_colour(std::string& out, uint32_t rgb, const char* op) {
     out += op;
 }
 
-void put_paths(std::string& out, const piece& p) {
+void put_strokes(std::string& out, const piece& p) {
     path_writer w{out};
     const std::vector<page_point>& v = p.store->vertices();
     const std::vector<size_t>& starts = p.store->starts();
-    for (size_t i = p.first; i < p.last; ++i) {
-        const size_t end = i + 1 < starts.size() ? starts[i + 1] : v.size();
-        w.move(p.map(v[starts[i]]));
-        // A path of one point is drawn as a dot by the round caps.
-        if (end - starts[i] == 1) w.line(p.map(v[starts[i]]));
-        for (size_t k = starts[i] + 1; k < end; ++k) w.line(p.map(v[k]));
-        if (i % paths_per_stroke == paths_per_stroke - 1 || i + 1 == starts.size()) {
-            w.flush();
-            out += "S\n";
+    const auto path_end = [&](size_t i) {
+        return i + 1 < starts.size() ? starts[i + 1] : v.size();
+    };
+    for (const stroke& s : p.strokes) {
+        size_t i = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), s.first) -
+                                       starts.begin()) -
+                   1;
+        for (size_t k = s.first; k <= s.last; ++k) {
+            if (k != s.first && i + 1 < starts.size() && k == starts[i + 1]) ++i;
+            if (k == s.first || k == starts[i]) {
+                w.move(p.map(v[k]));
+                // A path of one point is drawn as a dot by the round caps.
+                if (path_end(i) - starts[i] == 1) w.line(p.map(v[k]));
+            } else {
+                w.line(p.map(v[k]));
+            }
         }
+        w.flush();
+        out += "S\n";
     }
-    w.flush();
 }
 
 std::string content(const figure& f, const page_layout& l, const piece& p) {
@@ -170,10 +192,40 @@ std::string content(const figure& f, const page_layout& l, const piece& p) {
         w.flush();
         out += "S\n";
     } else {
-        put_paths(out, p);
+        put_strokes(out, p);
     }
     out += "Q\n";
     return out;
+}
+
+// The strokes of the paths: whole paths together, a path longer than
+// stroke_vertices cut into strokes that meet at their ends.
+std::vector<stroke> strokes_of(const path_store& paths) {
+    const std::vector<size_t>& starts = paths.starts();
+    std::vector<stroke> strokes;
+    size_t vertices = 0, count = 0;  // of the stroke being gathered
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t first = starts[i];
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : paths.vertices().size();
+        if (end - first > stroke_vertices) {
+            vertices = count = 0;
+            for (size_t k = first;;) {
+                const size_t last = std::min(k + stroke_vertices - 1, end - 1);
+                strokes.push_back({k, last});
+                if (last == end - 1) break;
+                k = last;
+            }
+            continue;
+        }
+        if (count == 0) {
+            strokes.push_back({first, end - 1});
+        } else {
+            strokes.back().last = end - 1;
+        }
+        vertices += end - first;
+        if (++count == stroke_paths || vertices >= stroke_gathered) vertices = count = 0;
+    }
+    return strokes;
 }
 
 // The pieces of a representation's lines in a panel, each of whole strokes.
@@ -181,19 +233,24 @@ void add_lines(std::vector<piece>& pieces, const figure& f, const page_layout& l
                representation which, uint32_t colour, const panel_map& m, const panel& clip) {
     for (int store = 0; store < horizon_colours; ++store) {
         const path_store& paths = paths_of(f, which, store);
-        const std::vector<size_t>& starts = paths.starts();
-        piece p{
-            piece::paths,         &paths, 0, 0, m, &clip, l.by_horizon ? l.horizon[store] : colour,
-            f.settings.line_width};
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const size_t end = i + 1 < starts.size() ? starts[i + 1] : paths.vertices().size();
-            p.last = i + 1;
-            if (p.last == starts.size() ||
-                (p.last % paths_per_stroke == 0 && end - starts[p.first] >= piece_vertices)) {
-                pieces.push_back(p);
-                p.first = p.last;
+        piece p;
+        p.kind = piece::paths;
+        p.store = &paths;
+        p.map = m;
+        p.clip = &clip;
+        p.colour = l.by_horizon ? l.horizon[store] : colour;
+        p.width = f.settings.line_width;
+        size_t vertices = 0;
+        for (const stroke& s : strokes_of(paths)) {
+            p.strokes.push_back(s);
+            vertices += s.last - s.first + 1;
+            if (vertices >= piece_vertices) {
+                pieces.push_back(std::move(p));
+                p.strokes.clear();
+                vertices = 0;
             }
         }
+        if (!p.strokes.empty()) pieces.push_back(std::move(p));
     }
 }
 
@@ -207,7 +264,7 @@ std::vector<piece> pieces_of(const figure& f, const page_layout& l) {
         const panel_map m = map_between(f.layout.depth, l.depth);
         if (!f.shifts.empty())
             pieces.push_back(
-                {piece::shifts, nullptr, 0, 0, m, &l.depth, l.shift_colour, shift_width});
+                {piece::shifts, nullptr, {}, m, &l.depth, l.shift_colour, shift_width});
         add_lines(pieces, f, l, representation::unmigrated, l.unmigrated_colour, m, l.depth);
         add_lines(pieces, f, l, representation::migrated, l.migrated_colour, m, l.depth);
     }

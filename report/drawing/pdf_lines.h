@@ -11,7 +11,9 @@
 
 // The content in pieces, each deflated and complete in itself (its graphics
 // state saved and put back, its clip set), in the order drawn. The paths are
-// written as cairo would write them, in its fixed point, so that the page
-// renders as cairo's own did. False when memory or zlib failed.
+// written as cairo would write them, in its fixed point and with its
+// reductions, but in shorter strokes, which readers render faster: the page
+// renders as cairo's own did but for antialiased edges where a stroke ends.
+// False when memory or zlib failed.
 bool pdf_lines(const figure& f, const page_layout& final_layout,
                std::vector<std::string>& deflated);

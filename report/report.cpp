@@ -114,7 +114,7 @@ std::string number_text(double v) {
 // Draws the page into file; "" or why cairo failed. A PDF's lines are
 // written apart from cairo's page, on threads: cairo would record them, and
 // format and deflate them all on one thread (bench/report_ratios.sh, -t -u
-// on the mixed file: 3.2 s in all before, 1.2 s after).
+// on the mixed file: the whole run 3.8 s before, 0.6 s after).
 std::string draw_page(const figure& f, const page_layout& l, report_format format,
                       std::string& file) {
     const bool lines_apart = format == report_format::pdf && f.settings.pdf_lines_apart;

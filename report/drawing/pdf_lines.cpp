@@ -17,14 +17,15 @@ namespace {
 
 // A path longer than stroke_vertices is stroked in pieces of that many:
 // poppler renders a stroke in time that grows with the area it spans, so
-// that a long jagged horizon in one stroke takes it some twice as long as in
-// strokes of a hundred vertices (bench/report_ratios.sh, mixed -t -u PDF, its
-// render column). The pieces' round caps meet where the path is cut, as its
-// round join did; only the antialiased edges there differ. Shorter paths go
-// together, as draw.cpp strokes them through cairo, up to stroke_paths, or
-// stroke_gathered vertices: where strokes of one colour overlap, their
-// antialiased edges differ from those of one stroke.
-constexpr size_t stroke_vertices = 100;
+// that the jagged horizons of bench/report_ratios.sh's mixed file (-t -u,
+// PDF; its render column) take it 2.1 times matplotlib's time in whole
+// strokes, 1.24 times in strokes of 100 vertices and 1.09 in strokes of 50.
+// The pieces' round caps meet where the path is cut, as its round join did;
+// only the antialiased edges there differ (some 0.2 % of the pixels at
+// 100 dpi). Shorter paths go together, as draw.cpp strokes them through
+// cairo, up to stroke_paths, or stroke_gathered vertices: where strokes of
+// one colour overlap, their antialiased edges differ from one stroke's.
+constexpr size_t stroke_vertices = 50;
 constexpr size_t stroke_paths = 1024;
 constexpr size_t stroke_gathered = 4096;
 

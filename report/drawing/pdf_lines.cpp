@@ -272,12 +272,17 @@ std::vector<piece> pieces_of(const figure& f, const page_layout& l) {
     return pieces;
 }
 
+// zlib's level 4 deflates the lines of bench/report_ratios.sh's mixed file
+// (-t -u, 18 MB of content) to 6.4 MB in a quarter of the time that its
+// default level, cairo's, takes to make 6.0 MB of them.
+constexpr int deflate_level = 4;
+
 bool deflate_into(const std::string& text, std::string& out) {
     uLongf length = compressBound(text.size());
     out.resize(length);
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
                   reinterpret_cast<const Bytef*>(text.data()), text.size(),
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+                  deflate_level) != Z_OK) {
         return false;
     }
     out.resize(length);

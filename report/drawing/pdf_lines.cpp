@@ -146,9 +146,9 @@ void put_strokes(std::string& out, const piece& p) {
         return i + 1 < starts.size() ? starts[i + 1] : v.size();
     };
     for (const stroke& s : p.strokes) {
-        size_t i = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), s.first) -
-                                       starts.begin()) -
-                   1;
+        // The path the stroke starts in, and then the one it is in.
+        const auto after = std::upper_bound(starts.begin(), starts.end(), s.first);
+        size_t i = static_cast<size_t>(after - starts.begin()) - 1;
         for (size_t k = s.first; k <= s.last; ++k) {
             if (k != s.first && i + 1 < starts.size() && k == starts[i + 1]) ++i;
             if (k == s.first || k == starts[i]) {

@@ -30,7 +30,7 @@ export SOURCE_DATE_EPOCH=1700000000 LC_ALL=C HZPLOT_FIGURE=report
 
 "$root/scripts/deps.sh" python3-numpy python3-matplotlib poppler-utils time >/dev/null
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHZPLOT_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target hzplot make_horizons >/dev/null
+cmake --build "$build" -j 6 --target hzplot make_horizons >/dev/null
 data=$build/bench-data
 work=$build/bench-report
 mkdir -p "$data" "$work"

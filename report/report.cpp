@@ -13,8 +13,10 @@
 
 #include "core/run_reset.h"
 #include "gfx/device.h"
+#include "report/canvas/pdf_join.h"
 #include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
+#include "report/drawing/pdf_lines.h"
 #include "report/layout/legend.h"
 #include "report/paths/covered_paths.h"
 
@@ -107,6 +109,28 @@ std::string number_text(double v) {
     const std::string mantissa = digits.substr(0, e);
     const long exponent = std::strtol(digits.c_str() + e + 1, nullptr, 10);
     return (mantissa == "1" ? "" : mantissa + " \u00D7 ") + "10" + superscript(exponent);
+}
+
+// Draws the page into file; "" or why cairo failed. A PDF's lines are
+// written apart from cairo's page, on threads: cairo would record them, and
+// format and deflate them all on one thread (bench/report_ratios.sh, -t -u
+// on the mixed file: the whole run 3.8 s before, 0.6 s after).
+std::string draw_page(const figure& f, const page_layout& l, report_format format,
+                      std::string& file) {
+    const bool lines_apart = format == report_format::pdf && f.settings.pdf_lines_apart;
+    canvas* c =
+        canvas_for_page(format, f.layout.width, f.layout.height, f.settings.dpi, f.stamp, &file);
+    draw_figure(f, l, c, !lines_apart);
+    std::string status = canvas_close(c);
+    if (!lines_apart || !status.empty()) return status;
+    std::vector<std::string> lines;
+    if (pdf_lines(f, l, lines) && pdf_contents_first(file, lines)) return status;
+    // Without memory for the pieces, or with a cairo that writes its files
+    // otherwise, cairo draws the lines too.
+    file.clear();
+    c = canvas_for_page(format, f.layout.width, f.layout.height, f.settings.dpi, f.stamp, &file);
+    draw_figure(f, l, c, true);
+    return canvas_close(c);
 }
 
 }  // namespace
@@ -319,10 +343,7 @@ result report_finish(report_format format, const std::string& path) {
                                " dpi is more than 32767 pixels across");
             }
         }
-        canvas* c = canvas_for_page(format, f->layout.width, f->layout.height, f->settings.dpi,
-                                    f->stamp, &file);
-        draw_figure(*f, final_layout, c);
-        const std::string status = canvas_close(c);
+        const std::string status = draw_page(*f, final_layout, format, file);
         if (!status.empty()) return failure(cannot_write + status);
     }
     return gfx::write_image_file(path, file, format == report_format::png ? f->settings.dpi : 0);

@@ -69,6 +69,7 @@ struct report_settings {
     std::vector<report_mark> marks;
     std::string marks_name = "well tops";  // the marks' legend entry
     bool leave_out_covered = true;         // paths wholly under ink of their colour are not drawn
+    bool pdf_lines_apart = true;           // a PDF's lines written by our own code, not by cairo
 };
 
 // The parsers of the settings' texts. name is the setting as the user wrote

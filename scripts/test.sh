@@ -53,7 +53,7 @@ run_suite() {
 step="installing the packages"
 scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
-  fonts-dejavu-core ghostscript groff-base libbenchmark-dev clang-format \
+  fonts-dejavu-core ghostscript qpdf zlib1g-dev groff-base libbenchmark-dev clang-format \
   python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib \
   python3-pandas jupyter-nbconvert python3-ipykernel locales \
   gmt

@@ -3,25 +3,9 @@
 
 #include "report/drawing/dashes.h"
 #include "report/drawing/figure.h"
+#include "report/drawing/panel_map.h"
 
 namespace {
-
-// Takes a point placed in one panel to its place in another.
-struct panel_map {
-    double sx = 1, ox = 0, sy = 1, oy = 0;
-    page_point operator()(page_point p) const { return {ox + p.x * sx, oy + p.y * sy}; }
-};
-
-panel_map map_between(const panel& from, const panel& to) {
-    panel_map m;
-    if (from.width > 0 && from.height > 0) {
-        m.sx = to.width / from.width;
-        m.sy = to.height / from.height;
-    }
-    m.ox = to.x - from.x * m.sx;
-    m.oy = to.y - from.y * m.sy;
-    return m;
-}
 
 // Device pixels of line, summed over the paths' segments, beyond which a PNG
 // page's lines are drawn by our own rasterizer: cairo's takes some 0.1 s
@@ -246,21 +230,23 @@ void draw_letters(canvas* c, const page_layout& l) {
 
 }  // namespace
 
-void draw_figure(const figure& f, const page_layout& l, canvas* c) {
-    canvas_colour(c, l.paper);
-    canvas_paint(c);
+void draw_figure(const figure& f, const page_layout& l, canvas* c, bool lines) {
+    if (lines) {
+        canvas_colour(c, l.paper);
+        canvas_paint(c);
+    }
 
     if (l.time.shown) {
         const panel_map m = map_between(f.layout.time, l.time);
         canvas_clip(c, l.time.x, l.time.y, l.time.width, l.time.height);
-        draw_representation(c, f, l, representation::time, l.time_colour, m);
+        if (lines) draw_representation(c, f, l, representation::time, l.time_colour, m);
         draw_marks(c, f, l, l.time, true);
         canvas_unclip(c);
     }
     if (l.depth.shown) {
         const panel_map m = map_between(f.layout.depth, l.depth);
         canvas_clip(c, l.depth.x, l.depth.y, l.depth.width, l.depth.height);
-        if (!f.shifts.empty()) {
+        if (lines && !f.shifts.empty()) {
             canvas_colour(c, l.shift_colour);
             canvas_line_width(c, shift_width);
             canvas_line_style(c, true);
@@ -271,8 +257,10 @@ void draw_figure(const figure& f, const page_layout& l, canvas* c) {
             }
             canvas_stroke(c);
         }
-        draw_representation(c, f, l, representation::unmigrated, l.unmigrated_colour, m);
-        draw_representation(c, f, l, representation::migrated, l.migrated_colour, m);
+        if (lines) {
+            draw_representation(c, f, l, representation::unmigrated, l.unmigrated_colour, m);
+            draw_representation(c, f, l, representation::migrated, l.migrated_colour, m);
+        }
         draw_marks(c, f, l, l.depth, false);
         canvas_unclip(c);
     }

@@ -60,5 +60,7 @@ inline const path_store& paths_of(const figure& f, representation which, int sto
     return f.paths[static_cast<size_t>(which) * horizon_colours + static_cast<size_t>(store)];
 }
 
-// Draws the whole figure on the canvas as the final layout places it.
-void draw_figure(const figure& f, const page_layout& final_layout, canvas* c);
+// Draws the whole figure on the canvas as the final layout places it; with
+// lines false, all but the paper and the lines (the horizons' and the
+// migration shifts), which are drawn under the rest elsewhere.
+void draw_figure(const figure& f, const page_layout& final_layout, canvas* c, bool lines);

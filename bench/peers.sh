@@ -15,7 +15,7 @@
 #
 #   bench/peers.sh
 #   QUICK=1 bench/peers.sh               # 200 000 points, fewer runs and figures
-#   THREADS=2 taskset -c 0,1 bench/peers.sh   # pinned to two cores
+#   taskset -c 0,1 bench/peers.sh       # pinned to two cores, on two threads
 #
 # QUICK    1: 200 000 points, one run of each figure of -t -u and -m, three of the rest
 # POINTS   picks in each file (default 2000000; QUICK 200000)

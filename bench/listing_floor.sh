@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A listing without a plot against the floor of copying it: hzplot
 # --device=null FILE -u -o (the name typed at the prompt) beside cp of the
-# listing it wrote, and beside the same run on the memory device, which draws
-# the plot; runs taken in turn, in pairs, and the medians of the pairs' ratios
-# printed, on plain and mixed files of make_horizons.
+# listing it wrote, beside cat of its input to /dev/null (the floor of
+# reading it), and beside the same run on the memory device, which draws the
+# plot; runs taken in turn, and the medians of the runs' ratios printed, on
+# plain and mixed files of make_horizons.
 #
 #   bench/listing_floor.sh
 #   POINTS=200000 RUNS=5 THREADS=2 bench/listing_floor.sh
@@ -12,6 +13,7 @@
 # RUNS     pairs of runs (default 15)
 # MODE     the switch listed (default -u)
 # THREADS  HZPLOT_THREADS (default: the program's default, one per processor)
+# KINDS    make_horizons kinds (default "plain mixed")
 # HZPLOT   the program (default build-bench/hzplot, built here)
 set -euo pipefail
 
@@ -20,6 +22,7 @@ build=$root/build-bench
 runs=${RUNS:-15}
 points=${POINTS:-2000000}
 mode=${MODE:--u}
+kinds=${KINDS:-plain mixed}
 export SOURCE_DATE_EPOCH=1700000000 LC_ALL=C
 [ -z "${THREADS:-}" ] || export HZPLOT_THREADS=$THREADS
 
@@ -39,13 +42,15 @@ seconds() {
   "$@"
   awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN {printf "%.6f\n", e - s}'
 }
+read_input() { cat "$input" >/dev/null; }
 listing_run() {
   printf '%s\n' "$work/listing.lst" | "$hzplot" --no-wait --device="$1" "$input" "$mode" -o \
     >/dev/null 2>"$work/err"
 }
 
-printf '%-6s %9s %10s %10s %12s %12s\n' kind points "null s" "cp s" "null/cp" "null/memory"
-for kind in plain mixed; do
+printf '%-6s %9s %10s %10s %10s %12s %12s %12s\n' kind points "null s" "cp s" "cat s" "null/cp" \
+  "null/cat" "null/memory"
+for kind in $kinds; do
   input=$data/horizons_${points}_seed1.hor
   [ "$kind" = plain ] || input=$data/horizons_${kind}_${points}_seed1.hor
   if [ ! -s "$input" ]; then
@@ -57,12 +62,16 @@ for kind in plain mixed; do
   for ((run = 1; run <= runs; ++run)); do
     null=$(seconds listing_run null)
     copy=$(seconds cp "$work/listing.lst" "$work/copy.lst")
+    read=$(seconds read_input)
     memory=$(seconds listing_run memory)
     echo "$null" >>"$work/null.times"
     echo "$copy" >>"$work/cp.times"
+    echo "$read" >>"$work/cat.times"
     awk -v a="$null" -v b="$copy" 'BEGIN {print a / b}' >>"$work/floor.times"
+    awk -v a="$null" -v b="$read" 'BEGIN {print a / b}' >>"$work/read.times"
     awk -v a="$null" -v b="$memory" 'BEGIN {print a / b}' >>"$work/memory.times"
   done
-  printf '%-6s %9d %10.4f %10.4f %12.2f %12.2f\n' "$kind" "$points" "$(median <"$work/null.times")" \
-    "$(median <"$work/cp.times")" "$(median <"$work/floor.times")" "$(median <"$work/memory.times")"
+  printf '%-6s %9d %10.4f %10.4f %10.4f %12.2f %12.2f %12.2f\n' "$kind" "$points" \
+    "$(median <"$work/null.times")" "$(median <"$work/cp.times")" "$(median <"$work/cat.times")" \
+    "$(median <"$work/floor.times")" "$(median <"$work/read.times")" "$(median <"$work/memory.times")"
 done

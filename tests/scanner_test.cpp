@@ -57,6 +57,36 @@ TEST(scanner, reads_decimals_as_strtof_does) {
     std::fclose(file);
 }
 
+// Decimals of up to 19 digits, with or without an exponent, read on the fast
+// path where they are far from a point halfway between two floats: those
+// printed from such points with 8 to 19 digits, a little off them either way
+// or exactly on them, read as strtof reads them.
+TEST(scanner, reads_decimals_near_halfway_points_as_strtof_does) {
+    std::mt19937 random(3);
+    std::vector<std::string> tokens;
+    std::string text;
+    for (int i = 0; i < 60000; ++i) {
+        const float f = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / (1u << 23),
+                                   static_cast<int>(random() % 200) - 100);
+        const double half = (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;  // exact
+        char token[64];
+        const int digits = 8 + static_cast<int>(random() % 12);
+        std::snprintf(token, sizeof token, random() % 2 ? "%.*e" : "%.*g", digits - 1,
+                      random() % 3 == 0 ? -half : half);
+        tokens.emplace_back(token);
+        text += tokens.back() + " ";
+    }
+    FILE* file = file_with(text);
+    scan_start(file);
+    for (const std::string& token : tokens) {
+        float v;
+        ASSERT_EQ(scan_float(&v), scan_number) << token;
+        float want = std::strtof(token.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << token << " read as " << v;
+    }
+    std::fclose(file);
+}
+
 // The counts of a block, sixteen bytes at a time, are those of the plain
 // byte-by-byte count, for every length and start, every separator and a
 // token running on from before the block.

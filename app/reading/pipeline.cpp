@@ -580,14 +580,23 @@ bool wait_done(int64_t b, bool help) {
 }
 
 // Block b has been listed or drawn (by whichever counter is given): once both
-// are, its slot is free.
+// are, its slot is free. Only as many threads are woken as slots came free:
+// waking them all for each slot held up the listing's thread, which the
+// others wait for (bench/listing_floor.sh, plain, 11 of 15 shared cores: from
+// 2.1-3.1 to 1.9-2.4 times the cp in four sets of runs).
 void finished(int64_t& counter, int64_t b) {
+    int64_t freed;
     {
         std::lock_guard<std::mutex> hold(run->lock);
         counter = b + 1;
+        const int64_t before = run->consumed;
         run->consumed = std::min(run->drawn, run->listed);
+        freed = run->consumed - before;
     }
-    run->slot_freed.notify_all();
+    if (freed == 1)
+        run->slot_freed.notify_one();
+    else if (freed > 1)
+        run->slot_freed.notify_all();
 }
 
 // The listing's thread: the done blocks' lines to the file in order, beside

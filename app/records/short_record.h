@@ -5,6 +5,7 @@
 // each inlines its own copy on its hot path, and no name leaves the two.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -52,10 +53,63 @@ inline float short_value(uint32_t mantissa, int decimals) {
     return static_cast<float>(mantissa * tenths[decimals]);
 }
 
-// A short decimal token at p that ends within the block: up to seven digits
-// before and after the point and at most ten decimals, as short_value takes,
-// and no more ("1e5", "2.5x" are left to the general path). Its end, or
-// nullptr. The NUL after the block ends every loop, and no token.
+inline bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// The decimal at p (past its sign) of up to 19 digits, an exponent allowed,
+// whose value lies well within the normal floats: m 10^e formed in double
+// with one rounding (two where m passes 2^53) lies within two units of its
+// last place of the value, so where it is farther than that from a point
+// halfway between two floats, both round to the same float, which is what
+// the general path gives. The rest ("2.5x", a tie, 1e-40) is left to the
+// general path: nullptr. Other programs write such numbers ("7.847e+00",
+// "3.39042"); on the general path they took a quarter of a run on their files
+// (bench/listing_floor.sh, mixed, -u -o: one thread from 0.52 to 0.37 s, 11
+// threads 9% shorter).
+[[gnu::noinline]] inline const char* wide_number(const char* p, bool negative, float* value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* first = p;
+    uint64_t mantissa = 0;
+    int fraction_digits = 0;
+    for (; is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    int digits = static_cast<int>(p - first);
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; is_digit(*p) && digits + (p - fraction) < 20; ++p)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        fraction_digits = static_cast<int>(p - fraction);
+        digits += fraction_digits;
+    }
+    if (digits == 0 || digits > 19 || is_digit(*p)) return nullptr;
+    int exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        const bool below = *p == '-';
+        if (below || *p == '+') ++p;
+        const char* exponent_digits = p;
+        for (; is_digit(*p) && p - exponent_digits < 3; ++p) exponent = exponent * 10 + (*p - '0');
+        if (p == exponent_digits || is_digit(*p)) return nullptr;
+        if (below) exponent = -exponent;
+    }
+    if (class_of(*p) == token_byte) return nullptr;
+    const int power = exponent - fraction_digits;
+    if (power < -22 || power > 22) return nullptr;
+    double v = static_cast<double>(mantissa);
+    v = power >= 0 ? v * powers[power] : v / powers[-power];
+    if (mantissa != 0 && !(v > 1e-30 && v < 1e30)) return nullptr;
+    const uint64_t low = std::bit_cast<uint64_t>(v) & ((uint64_t{1} << 29) - 1);
+    const uint64_t halfway = uint64_t{1} << 28;
+    if ((low > halfway ? low - halfway : halfway - low) <= 4) return nullptr;
+    const auto f = static_cast<float>(v);
+    *value = negative ? -f : f;
+    return p;
+}
+
+// A decimal token at p that ends within the block: its end, or nullptr. Up to
+// seven digits before and after the point and at most ten decimals, as
+// short_value takes, are read here; longer ones and those with an exponent by
+// wide_number. The NUL after the block ends every loop, and no token.
 inline const char* quick_number(const char* p, float* value) {
     bool negative = *p == '-';
     if (negative || *p == '+') ++p;
@@ -70,8 +124,9 @@ inline const char* quick_number(const char* p, float* value) {
         scale = static_cast<int>(fraction - p);
     }
     int digits = whole_digits - scale;
-    if (digits == 0 || digits > 7 || scale < -10) return nullptr;
-    if (class_of(*p) == token_byte) return nullptr;
+    if (digits == 0) return nullptr;
+    if (digits > 7 || scale < -10 || class_of(*p) == token_byte) [[unlikely]]
+        return wide_number(first, negative, value);
     float v = short_value(mantissa, -scale);
     *value = negative ? -v : v;
     return p;

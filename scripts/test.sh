@@ -113,9 +113,11 @@ cmake --build build-tsan -j "$(nproc)" --target hzplot pipeline_tests
 run_suite "the thread sanitizer suite" build-tsan -R '^pipeline[./]'
 
 # A minute of fuzzing the reader, the conversion and the display, from the
-# seed corpus; a crash, a sanitizer report or a hang fails the run.
+# seed corpus, as two processes of half a minute side by side (the same work
+# in half the time on two cores); a crash, a sanitizer report or a hang fails
+# the run.
 step=""
-if scripts/fuzz.sh 60; then
+if scripts/fuzz.sh 30 2; then
   passed=$((passed + 1))
 else
   echo "test.sh: the fuzzing minute failed" >&2

@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 processes=${2:-1}
 scripts/deps.sh clang-14 libclang-rt-14-dev cmake make libpng-dev
-CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHZPLOT_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DHZPLOT_WINDOW=OFF >/dev/null
+# Debug information as line tables only, what a report's stack needs.
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DHZPLOT_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DHZPLOT_WINDOW=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_horizons -j "$(nproc)"
 mkdir -p build-fuzz/corpus
 fuzz_options=(-max_total_time="$seconds" -max_len=8192 -timeout=10 -close_fd_mask=2

@@ -28,11 +28,23 @@ trap finish EXIT
 # adds its counts, read from
 # CTest's own summary ("X% tests passed, N tests failed out of M"). A suite
 # that fails without that summary counts as one failed test.
+# Many tests wait on X servers, pipes and timers: one test more than there are
+# cores keeps the cores busy (on two: 53 s against 43 s, under the sanitizers
+# 85 s against 71 s). A folder without test times of its own starts from those
+# of the first suite, so that CTest starts the longest tests first.
+first_suite=""
 run_suite() {
   local name=$1 dir=$2 status=0 counts
+  local costs=Testing/Temporary/CTestCostData.txt
   shift 2
   step=$name
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" | tee "$dir/ctest.log" || status=$?
+  if [ -n "$first_suite" ] && [ ! -e "$dir/$costs" ] && [ -e "$first_suite/$costs" ]; then
+    mkdir -p "$dir/Testing/Temporary"
+    cp "$first_suite/$costs" "$dir/$costs"
+  fi
+  first_suite=${first_suite:-$dir}
+  ctest --test-dir "$dir" --output-on-failure -j "$(($(nproc) + 1))" "$@" | tee "$dir/ctest.log" ||
+    status=$?
   counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
     "$dir/ctest.log" | tail -n 1)
   if [ -z "$counts" ]; then
@@ -50,8 +62,21 @@ run_suite() {
   [ "$suite_failed" -eq 0 ] || echo "test.sh: $name: $suite_failed of $suite_total tests failed" >&2
 }
 
+# Configures build folder $1 for Ninja (further arguments go to cmake), which
+# keeps both cores compiling where make waits for one target to end before the
+# next begins (the sanitizer build 119 s against 146 s on two cores). A folder
+# an earlier run configured for make is configured afresh.
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -G Ninja -S . -B "$dir" "$@" >/dev/null
+}
+
 step="installing the packages"
-scripts/deps.sh g++ make cmake pkg-config libpng-dev googletest libgtest-dev \
+scripts/deps.sh g++ make cmake ninja-build pkg-config libpng-dev googletest libgtest-dev \
   libsdl2-dev libx11-dev libcairo2-dev xvfb x11-apps xdotool librsvg2-bin poppler-utils \
   fonts-dejavu-core ghostscript qpdf zlib1g-dev groff-base libbenchmark-dev clang-format \
   python3-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib \
@@ -74,8 +99,8 @@ sanitizer_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1")
 # the code fails here, not when someone next measures (and its same-output
 # check is a test of the suite).
 step="building the program and its tests"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DHZPLOT_WERROR=ON \
-  -DHZPLOT_PYTHON=ON -DHZPLOT_BENCH=ON >/dev/null
+configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DHZPLOT_WERROR=ON \
+  -DHZPLOT_PYTHON=ON -DHZPLOT_BENCH=ON
 cmake --build build-test -j "$(nproc)"
 
 # The manual page renders without a warning, and the install puts the program
@@ -100,22 +125,24 @@ run_suite "the suite" build-test
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 step="the sanitizer build"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
-  -DHZPLOT_WERROR=ON -DHZPLOT_SANITIZE=ON >/dev/null
+configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+  -DHZPLOT_WERROR=ON -DHZPLOT_SANITIZE=ON
 cmake --build build-sanitize -j "$(nproc)"
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp run_suite "the sanitizer suite" build-sanitize
 
 # The reading on several threads under ThreadSanitizer.
 step="the thread sanitizer build"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
-  -DHZPLOT_WERROR=ON -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF >/dev/null
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+  -DHZPLOT_WERROR=ON -DHZPLOT_TSAN=ON -DHZPLOT_WINDOW=OFF
 cmake --build build-tsan -j "$(nproc)" --target hzplot pipeline_tests
 run_suite "the thread sanitizer suite" build-tsan -R '^pipeline[./]'
 
 # A minute of fuzzing the reader, the conversion and the display, from the
-# seed corpus; a crash, a sanitizer report or a hang fails the run.
+# seed corpus, as two processes of half a minute side by side (the same work
+# in half the time on two cores); a crash, a sanitizer report or a hang fails
+# the run.
 step=""
-if scripts/fuzz.sh 60; then
+if scripts/fuzz.sh 30 2; then
   passed=$((passed + 1))
 else
   echo "test.sh: the fuzzing minute failed" >&2

@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A line back and forth within this of one line, on either side, lies within
+// the tolerance of its farthest point and its last: both paths run along the
+// band over the same stretch of it, so no point of one lies farther from
+// the other than the band is wide (and 10% to spare for the reach of the
+// farthest point, which need not be the farthest along the line).
+constexpr double band_part = 0.45;
+
+// Whether the directions admit the one to (dx, dy).
+template <typename cone>
+bool admits(const cone& c, double dx, double dy) {
+    return !c.bounded || (c.rx * dy - c.ry * dx >= 0 && dx * c.ly - dy * c.lx >= 0);
+}
+
+}  // namespace
+
 void path_store::start(page_point p) {
     end();
     path_starts.push_back(points.size());
     points.push_back(p);
     open = true;
-    has_candidate = bounded = false;
+    has_candidate = false;
+    within = band = {};
+    band_empty = turned = false;
     reach = 0;
 }
 
 void path_store::end() {
     if (!open) return;
-    if (has_candidate) points.push_back(candidate);
+    if (has_candidate) keep_candidate();
     open = has_candidate = false;
 }
 
@@ -44,42 +63,50 @@ void path_store::leave_out(const std::vector<char>& left_out) {
     points.resize(kept_points);
 }
 
-bool path_store::admits(double dx, double dy) const {
-    if (!bounded) return true;
-    return rx * dy - ry * dx >= 0 && dx * ly - dy * lx >= 0;
-}
+namespace {
 
-bool path_store::narrow(double dx, double dy, double& nrx, double& nry, double& nlx,
-                        double& nly) const {
+// Narrows the directions to those passing within tolerance of the point at
+// (dx, dy) from the anchor; false when none is left, and c is then unchanged.
+template <typename cone>
+bool narrow(cone& c, double dx, double dy, double tolerance) {
     const double d2 = dx * dx + dy * dy;
-    nrx = rx, nry = ry, nlx = lx, nly = ly;
     if (d2 <= tolerance * tolerance) return true;  // any line from the anchor passes near it
     // The directions within asin(tolerance / d) of the point's.
     const double d = std::sqrt(d2);
-    const double s = tolerance / d, c = std::sqrt(1 - s * s);
+    const double s = tolerance / d, k = std::sqrt(1 - s * s);
     const double ux = dx / d, uy = dy / d;
-    const double prx = ux * c + uy * s, pry = uy * c - ux * s;  // turned clockwise
-    const double plx = ux * c - uy * s, ply = uy * c + ux * s;  // turned counterclockwise
-    if (!bounded) {
-        nrx = prx, nry = pry, nlx = plx, nly = ply;
+    const double prx = ux * k + uy * s, pry = uy * k - ux * s;  // turned clockwise
+    const double plx = ux * k - uy * s, ply = uy * k + ux * s;  // turned counterclockwise
+    if (!c.bounded) {
+        c = {true, prx, pry, plx, ply};
         return true;
     }
     // Two arcs of less than half a turn meet in the arc from the later start
     // to the earlier end, if the start of one lies in the other.
-    const auto within = [](double ax, double ay, double bx, double by, double x, double y) {
+    const auto in = [](double ax, double ay, double bx, double by, double x, double y) {
         return ax * y - ay * x >= 0 && x * by - y * bx >= 0;
     };
-    if (within(rx, ry, lx, ly, prx, pry)) {
-        nrx = prx, nry = pry;
-    } else if (!within(prx, pry, plx, ply, rx, ry)) {
+    cone n = c;
+    if (in(c.rx, c.ry, c.lx, c.ly, prx, pry)) {
+        n.rx = prx, n.ry = pry;
+    } else if (!in(prx, pry, plx, ply, c.rx, c.ry)) {
         return false;
     }
-    if (within(rx, ry, lx, ly, plx, ply)) {
-        nlx = plx, nly = ply;
-    } else if (!within(prx, pry, plx, ply, lx, ly)) {
+    if (in(c.rx, c.ry, c.lx, c.ly, plx, ply)) {
+        n.lx = plx, n.ly = ply;
+    } else if (!in(prx, pry, plx, ply, c.lx, c.ly)) {
         return false;
     }
-    return nrx * nly - nry * nlx >= 0;
+    if (n.rx * n.ly - n.ry * n.lx < 0) return false;
+    c = n;
+    return true;
+}
+
+}  // namespace
+
+void path_store::keep_candidate() {
+    if (turned && !far_is_candidate) points.push_back(far);
+    points.push_back(candidate);
 }
 
 void path_store::add(page_point p) {
@@ -89,25 +116,48 @@ void path_store::add(page_point p) {
         return;
     }
     const page_point& anchor = points.back();
-    // p may end the line from the anchor if the line passes near the
-    // candidate and every point before it, and reaches as far as they do.
     const double cx = candidate.x - anchor.x, cy = candidate.y - anchor.y;
     const double px = p.x - anchor.x, py = p.y - anchor.y;
-    double nrx, nry, nlx, nly;
-    const double candidate_reach = std::sqrt(cx * cx + cy * cy);
-    const double new_reach = std::fmax(reach, candidate_reach);
-    if (narrow(cx, cy, nrx, nry, nlx, nly)) {
-        bounded = bounded || cx * cx + cy * cy > tolerance * tolerance;
-        rx = nrx, ry = nry, lx = nlx, ly = nly;
-        if (admits(px, py) && px * px + py * py >= new_reach * new_reach) {
+    const double p_reach = std::sqrt(px * px + py * py);
+    const double band_width = band_part * tolerance;
+    if (!turned) {
+        // p may end the line from the anchor if the line passes near the
+        // candidate and every point before it, and reaches as far as they do.
+        const double new_reach = std::fmax(reach, std::sqrt(cx * cx + cy * cy));
+        cone w = within;
+        if (narrow(w, cx, cy, tolerance) && admits(w, px, py) && p_reach >= new_reach) {
+            within = w;
+            band_empty = band_empty || !narrow(band, cx, cy, band_width);
             reach = new_reach;
             candidate = p;
             return;
         }
+        // Or the points turn back, or stray, within the band.
+        cone b = band;
+        if (!band_empty && narrow(b, cx, cy, band_width) && narrow(b, px, py, band_width)) {
+            band = b;
+            turned = true;
+            far = candidate;
+            far_is_candidate = p_reach > new_reach;
+            reach = std::fmax(new_reach, p_reach);
+            candidate = p;
+            return;
+        }
+    } else if (narrow(band, px, py, band_width)) {
+        if (p_reach > reach) {
+            reach = p_reach;
+            far_is_candidate = true;
+        } else if (far_is_candidate) {
+            far = candidate;
+            far_is_candidate = false;
+        }
+        candidate = p;
+        return;
     }
     // The candidate becomes a vertex, the anchor of the lines that follow.
-    points.push_back(candidate);
-    bounded = false;
+    keep_candidate();
+    within = band = {};
+    band_empty = turned = false;
     reach = 0;
     candidate = p;
 }

@@ -1,6 +1,8 @@
 // Paths simplified as their points come: a point is left out when the
 // simplified path passes within the tolerance of it, so that a long gently
-// curving horizon keeps the vertices its shape needs and no more.
+// curving horizon keeps the vertices its shape needs and no more. A stretch
+// that goes back and forth along one line, as picks rounded to a few digits
+// do, keeps its farthest point and its last: its ink within the tolerance.
 #pragma once
 
 #include <cstddef>
@@ -35,11 +37,14 @@ class path_store {
     const std::vector<size_t>& starts() const { return path_starts; }
 
    private:
-    // Whether the directions from the anchor admit the one to d.
-    bool admits(double dx, double dy) const;
-    // Narrows the admitted directions to those passing within the tolerance
-    // of the point at (dx, dy) from the anchor; false when none is left.
-    bool narrow(double dx, double dy, double& rx, double& ry, double& lx, double& ly) const;
+    // Directions from the anchor: from (rx, ry) counterclockwise to (lx, ly),
+    // less than half a turn; all of them while bounded is false.
+    struct cone {
+        bool bounded = false;
+        double rx = 0, ry = 0, lx = 0, ly = 0;
+    };
+
+    void keep_candidate();
 
     double tolerance;
     std::vector<page_point> points;
@@ -49,10 +54,14 @@ class path_store {
     // which ends the line from the anchor unless a later point can.
     page_point candidate{};
     bool has_candidate = false;
-    // The directions from the anchor that pass within the tolerance of every
-    // point between it and the candidate: from (rx, ry) counterclockwise to
-    // (lx, ly), less than half a turn; all of them while bounded is false.
-    bool bounded = false;
-    double rx = 0, ry = 0, lx = 0, ly = 0;
+    // The directions that pass within the tolerance of every point between
+    // the anchor and the candidate; and those within a band's half width
+    // of every point, the candidate too once the line has turned back.
+    cone within, band;
+    bool band_empty = false;
     double reach = 0;  // the farthest of those points from the anchor
+    // Once the points have turned back along the line: far is the farthest,
+    // a vertex before the candidate unless it is the candidate.
+    bool turned = false, far_is_candidate = false;
+    page_point far{};
 };

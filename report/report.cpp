@@ -125,7 +125,7 @@ coverage_rule migrated_coverage(const figure& f) {
 // Migrated paths held before those under ink are left out, and after each
 // pass twice those kept: a spray of 20 000 000 points held whole took 900 MB
 // (bench/report_memory.sh).
-constexpr size_t thin_every = size_t{1} << 18;
+constexpr size_t thin_every = size_t{1} << 20;
 
 // Whether the migrated paths are dashed and thinned at all.
 bool migrated_drawn(const figure& f) { return f.content.migrated && f.layout.depth.shown; }

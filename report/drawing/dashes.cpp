@@ -11,7 +11,7 @@ constexpr double dense_lines = 100;
 }  // namespace
 
 double paths_length(const path_store& paths, size_t from) {
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     if (from >= starts.size()) return 0;
     double length = 0;
@@ -30,7 +30,7 @@ double dash_scale(double line_width) { return std::fmax(line_width / 0.75, 1); }
 
 bool make_dashes(const path_store& paths, double on, double off, double around, path_store& into) {
     if (too_dense_for_dashes(paths_length(paths, 0), around)) return false;
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     double phase = 0;  // along the pattern's period
     for (size_t i = 0; i < starts.size(); ++i) {

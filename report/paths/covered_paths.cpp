@@ -61,7 +61,7 @@ struct chunk_work {
 
 void work_out(chunk_work& w, chunk_part& part) {
     part.runs.clear();
-    const std::vector<page_point>& v = w.paths.vertices();
+    const vertex_list& v = w.paths.vertices();
     const std::vector<size_t>& starts = w.paths.starts();
     for (size_t q = part.first; q < part.last; ++q) {
         const size_t p = w.order[q];
@@ -69,7 +69,8 @@ void work_out(chunk_work& w, chunk_part& part) {
         const size_t end = p + 1 < starts.size() ? starts[p + 1] : v.size();
         path_cells& c = w.cells[q - w.chunk_first];
         c = {};
-        const page_point* points = v.data() + start;
+        page_point points[short_path];
+        for (size_t i = start; i < end; ++i) points[i - start] = v[i];
         c.touched = static_cast<uint32_t>(part.runs.size());
         c.looked_up = w.grid.touched(points, end - start, 2 * w.inner, part.runs);
         if (!c.looked_up) part.runs.resize(c.touched);
@@ -113,7 +114,7 @@ void take_parts(chunk_work& w) {
 // their order within a class, which keeps neighbours in the file near in
 // the grid too.
 std::vector<uint32_t> short_paths_longest_first(const path_store& paths, size_t from) {
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     constexpr int classes = 1024;
     std::vector<uint16_t> class_of(starts.size(), classes);
@@ -160,7 +161,7 @@ void mark_in_order(const chunk_work& w, coverage_grid& grid, size_t first,
 // paths) may span pass chunk_rows, but after one path at least.
 size_t chunk_end(const path_store& paths, const std::vector<uint32_t>& order, size_t first,
                  double margin, double cell) {
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     const size_t last = std::min(order.size(), first + chunk_paths);
     double rows = 0;

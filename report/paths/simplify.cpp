@@ -22,6 +22,7 @@ bool admits(const cone& c, double dx, double dy) {
 
 void path_store::start(page_point p) {
     end();
+    p = on_vertex_grid(p);
     path_starts.push_back(points.size());
     points.push_back(p);
     open = true;
@@ -41,7 +42,7 @@ void path_store::take_paths_of(path_store& other) {
     end();
     other.end();
     for (const size_t start : other.path_starts) path_starts.push_back(points.size() + start);
-    points.insert(points.end(), other.points.begin(), other.points.end());
+    for (size_t i = 0; i < other.points.size(); ++i) points.push_back(other.points[i]);
     other.points.clear();
     other.path_starts.clear();
 }
@@ -54,10 +55,7 @@ void path_store::leave_out(const std::vector<char>& left_out) {
         const size_t end = p + 1 < path_starts.size() ? path_starts[p + 1] : points.size();
         if (p < left_out.size() && left_out[p]) continue;
         path_starts[kept_paths++] = kept_points;
-        std::copy(points.begin() + static_cast<ptrdiff_t>(start),
-                  points.begin() + static_cast<ptrdiff_t>(end),
-                  points.begin() + static_cast<ptrdiff_t>(kept_points));
-        kept_points += end - start;
+        for (size_t i = start; i < end; ++i) points.copy(i, kept_points++);
     }
     path_starts.resize(kept_paths);
     points.resize(kept_points);
@@ -110,12 +108,13 @@ void path_store::keep_candidate() {
 }
 
 void path_store::add(page_point p) {
+    p = on_vertex_grid(p);
     if (!has_candidate) {
         candidate = p;
         has_candidate = true;
         return;
     }
-    const page_point& anchor = points.back();
+    const page_point anchor = points.back();
     const double cx = candidate.x - anchor.x, cy = candidate.y - anchor.y;
     const double px = p.x - anchor.x, py = p.y - anchor.y;
     const double p_reach = std::sqrt(px * px + py * py);

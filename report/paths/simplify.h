@@ -5,19 +5,21 @@
 // do, keeps its farthest point and its last: its ink within the tolerance.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
-struct page_point {
-    double x, y;
-};
+#include "report/paths/vertex_list.h"
 
 // The simplified paths of one representation, one after another.
 class path_store {
    public:
-    explicit path_store(double tolerance) : tolerance(tolerance) {}
+    // The vertices lie within tolerance of the points given, their rounding
+    // to the grid of vertex_unit too.
+    explicit path_store(double tolerance) : tolerance(std::max(tolerance - vertex_unit, 0.0)) {}
 
-    // Starts a new path at p, ending the one before.
+    // Starts a new path at p, ending the one before; p, as every point
+    // given, is taken to the grid of vertex_unit first.
     void start(page_point p);
     // Carries the open path on to p.
     void add(page_point p);
@@ -33,7 +35,7 @@ class path_store {
 
     // The vertices, and where each path begins in them; a path ends where
     // the next begins, the last at the end.
-    const std::vector<page_point>& vertices() const { return points; }
+    const vertex_list& vertices() const { return points; }
     const std::vector<size_t>& starts() const { return path_starts; }
 
    private:
@@ -47,7 +49,7 @@ class path_store {
     void keep_candidate();
 
     double tolerance;
-    std::vector<page_point> points;
+    vertex_list points;
     std::vector<size_t> path_starts;
     bool open = false;
     // The last vertex kept is the anchor; candidate is the last point given,

@@ -83,13 +83,14 @@ TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
     path_store paths(0);
     std::vector<std::vector<page_point>> all;
     for (int i = 0; i < 100000; ++i) {
-        const page_point a{place(random), place(random)};
+        // On the grid the paths hold their vertices on, as drawn.
+        const page_point a = on_vertex_grid({place(random), place(random)});
         std::vector<page_point> path{a};
         const int vertices = i % 997 == 0 ? 12 : 2;  // now and then a long one
         for (int k = 1; k < vertices; ++k) {
             const double angle = turn(random), l = length(random);
-            path.push_back(
-                {path.back().x + l * std::cos(angle), path.back().y + l * std::sin(angle)});
+            path.push_back(on_vertex_grid(
+                {path.back().x + l * std::cos(angle), path.back().y + l * std::sin(angle)}));
         }
         paths.start(path[0]);
         for (size_t k = 1; k < path.size(); ++k) paths.add(path[k]);

@@ -172,7 +172,7 @@ TEST(report_paths, simplified_within_the_tolerance) {
         path_store store(0.05);
         std::vector<page_point> given;
         for (int i = 0; i < r.points; ++i) {
-            given.push_back(r.at(i, jitter(random)));
+            given.push_back(on_vertex_grid(r.at(i, jitter(random))));  // as the store holds them
             if (i == 0) {
                 store.start(given[0]);
             } else {
@@ -180,15 +180,12 @@ TEST(report_paths, simplified_within_the_tolerance) {
             }
         }
         store.end();
-        const std::vector<page_point>& v = store.vertices();
+        std::vector<page_point> v;
+        for (size_t i = 0; i < store.vertices().size(); ++i) v.push_back(store.vertices()[i]);
         ASSERT_EQ(store.starts().size(), 1u);
         EXPECT_LE(v.size(), r.most_vertices) << r.name;
         EXPECT_EQ(v.front().x, given.front().x);
         EXPECT_EQ(v.back().y, given.back().y);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::printf("%s: %zu vertices, ink %g", r.name, v.size(), ink_distance(given, v));
-        std::printf(" %.3f s\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         EXPECT_LE(ink_distance(given, v), 0.05 + 1e-9) << r.name;
         if (!r.in_order) continue;
         // Each point lies near the segment between the vertices either side

@@ -1,0 +1,36 @@
+#include "report/paths/vertex_list.h"
+
+#include <cmath>
+
+namespace {
+
+// The whole number of vertex_unit nearest v, within 32767 pt either way; 0
+// for NaN.
+int32_t held_coordinate(double v) {
+    constexpr double range = 32767;
+    if (!(v > -range)) return v < 0 ? static_cast<int32_t>(-range / vertex_unit) : 0;
+    if (v > range) return static_cast<int32_t>(range / vertex_unit);
+    return static_cast<int32_t>(std::nearbyint(v / vertex_unit));
+}
+
+}  // namespace
+
+page_point on_vertex_grid(page_point p) {
+    return {held_coordinate(p.x) * vertex_unit, held_coordinate(p.y) * vertex_unit};
+}
+
+void vertex_list::push_back(page_point p) {
+    if (blocks.empty() || blocks.back().size() > block_mask) {
+        blocks.emplace_back();
+        blocks.back().reserve(block_mask + 1);
+    }
+    blocks.back().push_back({held_coordinate(p.x), held_coordinate(p.y)});
+    ++count;
+}
+
+void vertex_list::resize(size_t n) {
+    if (n >= count) return;
+    count = n;
+    blocks.resize((n + block_mask) >> block_bits);
+    if (!blocks.empty()) blocks.back().resize(n - ((blocks.size() - 1) << block_bits));
+}

@@ -125,7 +125,7 @@ coverage_rule migrated_coverage(const figure& f) {
 // Migrated paths held before those under ink are left out, and after each
 // pass twice those kept: a spray of 20 000 000 points held whole took 900 MB
 // (bench/report_memory.sh).
-constexpr size_t thin_every = size_t{1} << 20;
+constexpr size_t thin_every = size_t{1} << 19;
 
 // Whether the migrated paths are dashed and thinned at all.
 bool migrated_drawn(const figure& f) { return f.content.migrated && f.layout.depth.shown; }
@@ -162,7 +162,7 @@ void thin_migrated(figure& f, int store) {
         if (!s.passes) s.passes = std::make_unique<coverage_passes>(migrated_coverage(f));
         s.passes->pass(paths);
     }
-    s.thin_at = 2 * paths.starts().size() + thin_every;
+    s.thin_at = paths.starts().size() + thin_every;
 }
 
 // Puts every store's paths in store 0's, in the order of the stores, as

@@ -122,10 +122,15 @@ coverage_rule migrated_coverage(const figure& f) {
             .cell = coverage_cell};
 }
 
-// Migrated paths held before those under ink are left out, and after each
-// pass twice those kept: a spray of 20 000 000 points held whole took 900 MB
-// (bench/report_memory.sh).
-constexpr size_t thin_every = size_t{1} << 19;
+// Migrated paths held before the first pass leaves out those under ink, and
+// beyond those kept before each pass after: a spray of 20 000 000 points
+// held whole took 900 MB (bench/report_memory.sh). A pass leaves out less
+// than one over all the paths would, as the short paths it keeps stay, and
+// most where the grid is empty: the first is large (none at 2 000 000
+// points), the later ones small, which bounds the paths held where the
+// other representations' have grown.
+constexpr size_t first_thin = size_t{1} << 21;
+constexpr size_t thin_every = size_t{1} << 18;
 
 // Whether the migrated paths are dashed and thinned at all.
 bool migrated_drawn(const figure& f) { return f.content.migrated && f.layout.depth.shown; }
@@ -200,7 +205,8 @@ void merge_stores(figure& f) {
         into.passes = std::make_unique<coverage_passes>(migrated_coverage(f));
         into.passes->settle(paths);
     }
-    into.thin_at = paths.starts().size() + thin_every;
+    into.thin_at =
+        thinned ? paths.starts().size() + thin_every : std::max(first_thin, paths.starts().size());
 }
 
 }  // namespace
@@ -235,7 +241,7 @@ result report_begin(const report_settings& settings, const report_extents& exten
         f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
                               (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
     }
-    for (migrated_store& s : f->migrated) s.thin_at = thin_every;
+    for (migrated_store& s : f->migrated) s.thin_at = first_thin;
     f->merged = one_colour_for_good(*f);
     current = r.ok() ? std::move(f) : nullptr;
     return r;

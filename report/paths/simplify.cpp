@@ -25,6 +25,7 @@ void path_store::start(page_point p) {
     p = on_vertex_grid(p);
     path_starts.push_back(points.size());
     points.push_back(p);
+    anchor = p;
     open = true;
     has_candidate = false;
     within = band = {};
@@ -58,21 +59,21 @@ void path_store::leave_out(const std::vector<char>& left_out) {
         for (size_t i = start; i < end; ++i) points.copy(i, kept_points++);
     }
     path_starts.resize(kept_paths);
+    // The paths kept may be a small part of those there were.
+    if (path_starts.capacity() > 2 * kept_paths) path_starts.shrink_to_fit();
     points.resize(kept_points);
 }
 
 namespace {
 
 // Narrows the directions to those passing within tolerance of the point at
-// (dx, dy) from the anchor; false when none is left, and c is then unchanged.
+// d in the direction (ux, uy) from the anchor; false when none is left, and
+// c is then unchanged.
 template <typename cone>
-bool narrow(cone& c, double dx, double dy, double tolerance) {
-    const double d2 = dx * dx + dy * dy;
-    if (d2 <= tolerance * tolerance) return true;  // any line from the anchor passes near it
+bool narrow(cone& c, double ux, double uy, double d, double tolerance) {
+    if (d <= tolerance) return true;  // any line from the anchor passes near it
     // The directions within asin(tolerance / d) of the point's.
-    const double d = std::sqrt(d2);
     const double s = tolerance / d, k = std::sqrt(1 - s * s);
-    const double ux = dx / d, uy = dy / d;
     const double prx = ux * k + uy * s, pry = uy * k - ux * s;  // turned clockwise
     const double plx = ux * k - uy * s, ply = uy * k + ux * s;  // turned counterclockwise
     if (!c.bounded) {
@@ -105,6 +106,7 @@ bool narrow(cone& c, double dx, double dy, double tolerance) {
 void path_store::keep_candidate() {
     if (turned && !far_is_candidate) points.push_back(far);
     points.push_back(candidate);
+    anchor = candidate;
 }
 
 void path_store::add(page_point p) {
@@ -114,26 +116,29 @@ void path_store::add(page_point p) {
         has_candidate = true;
         return;
     }
-    const page_point anchor = points.back();
     const double cx = candidate.x - anchor.x, cy = candidate.y - anchor.y;
     const double px = p.x - anchor.x, py = p.y - anchor.y;
-    const double p_reach = std::sqrt(px * px + py * py);
     const double band_width = band_part * tolerance;
+    const double c_reach = std::sqrt(cx * cx + cy * cy);
+    const double ux = c_reach > 0 ? cx / c_reach : 0, uy = c_reach > 0 ? cy / c_reach : 0;
     if (!turned) {
         // p may end the line from the anchor if the line passes near the
         // candidate and every point before it, and reaches as far as they do.
-        const double new_reach = std::fmax(reach, std::sqrt(cx * cx + cy * cy));
+        const double new_reach = std::fmax(reach, c_reach);
         cone w = within;
-        if (narrow(w, cx, cy, tolerance) && admits(w, px, py) && p_reach >= new_reach) {
+        if (narrow(w, ux, uy, c_reach, tolerance) && admits(w, px, py) &&
+            px * px + py * py >= new_reach * new_reach) {
             within = w;
-            band_empty = band_empty || !narrow(band, cx, cy, band_width);
+            band_empty = band_empty || !narrow(band, ux, uy, c_reach, band_width);
             reach = new_reach;
             candidate = p;
             return;
         }
         // Or the points turn back, or stray, within the band.
+        const double p_reach = std::sqrt(px * px + py * py);
         cone b = band;
-        if (!band_empty && narrow(b, cx, cy, band_width) && narrow(b, px, py, band_width)) {
+        if (!band_empty && narrow(b, ux, uy, c_reach, band_width) &&
+            (p_reach <= band_width || narrow(b, px / p_reach, py / p_reach, p_reach, band_width))) {
             band = b;
             turned = true;
             far = candidate;
@@ -142,7 +147,9 @@ void path_store::add(page_point p) {
             candidate = p;
             return;
         }
-    } else if (narrow(band, px, py, band_width)) {
+    } else if (const double p_reach = std::sqrt(px * px + py * py);
+               p_reach <= band_width ||
+               narrow(band, px / p_reach, py / p_reach, p_reach, band_width)) {
         if (p_reach > reach) {
             reach = p_reach;
             far_is_candidate = true;

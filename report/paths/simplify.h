@@ -54,7 +54,7 @@ class path_store {
     bool open = false;
     // The last vertex kept is the anchor; candidate is the last point given,
     // which ends the line from the anchor unless a later point can.
-    page_point candidate{};
+    page_point anchor{}, candidate{};
     bool has_candidate = false;
     // The directions that pass within the tolerance of every point between
     // the anchor and the candidate; and those within a band's half width

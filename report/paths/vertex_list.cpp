@@ -4,10 +4,10 @@
 
 namespace {
 
-// The whole number of vertex_unit nearest v, within 32767 pt either way; 0
+// The whole number of vertex_unit nearest v, within 16383 pt either way; 0
 // for NaN.
 int32_t held_coordinate(double v) {
-    constexpr double range = 32767;
+    constexpr double range = 16383;
     if (!(v > -range)) return v < 0 ? static_cast<int32_t>(-range / vertex_unit) : 0;
     if (v > range) return static_cast<int32_t>(range / vertex_unit);
     return static_cast<int32_t>(std::nearbyint(v / vertex_unit));
@@ -24,7 +24,11 @@ void vertex_list::push_back(page_point p) {
         blocks.emplace_back();
         blocks.back().reserve(block_mask + 1);
     }
-    blocks.back().push_back({held_coordinate(p.x), held_coordinate(p.y)});
+    const auto x = static_cast<uint32_t>(held_coordinate(p.x));
+    const auto y = static_cast<uint32_t>(held_coordinate(p.y));
+    blocks.back().push_back(
+        {{static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x >> 16),
+          static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y >> 16)}});
     ++count;
 }
 

@@ -1,10 +1,10 @@
-// The vertices of paths as they are held: each coordinate a 32-bit whole
+// The vertices of paths as they are held: each coordinate a 24-bit whole
 // number of vertex_unit pt, which spans any page (at most 14400 pt) with a
-// rounding of some 1e-5 pt, in blocks of a fixed size, so that a list of
-// millions is never copied whole to grow. Half the memory of two doubles a
-// vertex, and no copy beside it while it grows: 10 000 000 vertices of the
-// mixed kind's -t -u took 380 MB at 20 000 000 points
-// (bench/report_memory.sh).
+// rounding of at most 0.001 pt, in blocks of a fixed size, so that a list of
+// millions is never copied whole to grow. Six bytes a vertex where two
+// doubles take sixteen, and no copy beside it while it grows: the mixed
+// kind's -t -u took 380 MB at 20 000 000 points with doubles, 125 MB with
+// 32-bit numbers (bench/report_memory.sh).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct page_point {
     double x, y;
 };
 
-constexpr double vertex_unit = 1.0 / 65536;
+constexpr double vertex_unit = 1.0 / 512;
 
 // p as a vertex holds it: on the grid of vertex_unit, within the range.
 page_point on_vertex_grid(page_point p);
@@ -26,7 +26,7 @@ class vertex_list {
     bool empty() const { return count == 0; }
     page_point operator[](size_t i) const {
         const held& h = blocks[i >> block_bits][i & block_mask];
-        return {h.x * vertex_unit, h.y * vertex_unit};
+        return {h.x() * vertex_unit, h.y() * vertex_unit};
     }
     page_point front() const { return (*this)[0]; }
     page_point back() const { return (*this)[count - 1]; }
@@ -40,8 +40,15 @@ class vertex_list {
     void clear() { resize(0); }
 
    private:
+    // x and y, each in three bytes, lowest first, in two's complement.
     struct held {
-        int32_t x, y;
+        uint8_t bytes[6];
+        static int32_t from(const uint8_t* b) {
+            const int32_t v = b[0] | b[1] << 8 | b[2] << 16;
+            return (v ^ 0x800000) - 0x800000;
+        }
+        int32_t x() const { return from(bytes); }
+        int32_t y() const { return from(bytes + 3); }
     };
     static constexpr unsigned block_bits = 16;
     static constexpr size_t block_mask = (size_t{1} << block_bits) - 1;

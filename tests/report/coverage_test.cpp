@@ -79,7 +79,9 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
 // leaves out, over several chunks and with long paths among the short.
 TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0, 0.8);
+    // Steps of at least 0.01 pt: a shorter one may end on the grid the
+    // vertices are held on where it began, and the store keeps one of the two.
+    std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0.01, 0.8);
     path_store paths(0);
     std::vector<std::vector<page_point>> all;
     for (int i = 0; i < 100000; ++i) {
@@ -257,7 +259,7 @@ TEST(report_coverage, leaving_out_covered_dashes_renders_the_same) {
 }
 
 // A migrated spray too dense for dashes is thinned of paths under ink as it
-// comes, in passes: at 300 dpi it draws as all of it does, with few paths.
+// comes, in passes: at 300 dpi it draws as all of it does.
 TEST(report_coverage, a_dense_spray_thinned_as_it_comes_draws_as_all_of_it) {
     rgb_image images[2];
     for (const bool leave_out : {false, true}) {
@@ -268,10 +270,11 @@ TEST(report_coverage, a_dense_spray_thinned_as_it_comes_draws_as_all_of_it) {
         std::normal_distribution<double> scatter(0, 0.01);
         std::uniform_real_distribution<double> along(0, 10);
         // More paths than a pass waits for, far longer in all than dashes
-        // can show on: 800 000 segments of some 0.4 pt, none meeting the last.
-        for (int i = 0; i < 800000; ++i) {
-            if (i % 40000 == 0) report_horizon();
-            const double x = along(random), z = 2 + 0.5 * std::sin(x + i % 40000 / 1e4);
+        // can show on: 2 200 000 segments of some 0.5 pt, none meeting the
+        // last.
+        for (int i = 0; i < 2200000; ++i) {
+            if (i % 100000 == 0) report_horizon();
+            const double x = along(random), z = 2 + 0.5 * std::sin(x + i % 100000 / 3e4);
             report_segment(representation::migrated, x, z + scatter(random), x + 0.01,
                            z + scatter(random));
         }
@@ -300,7 +303,7 @@ TEST(report_coverage, a_dense_spray_thinned_as_it_comes_draws_as_all_of_it) {
     EXPECT_LT(beyond_a_quarter * 200, inked);
     EXPECT_LT(std::fabs(ink[1] - ink[0]), ink[0] / 100);
     std::printf(
-        "a dense spray of 800 000 segments: %zu of %zu inked pixels differ by more than "
+        "a dense spray of 2 200 000 segments: %zu of %zu inked pixels differ by more than "
         "64 levels\n",
         beyond_a_quarter, inked);
 }

@@ -67,13 +67,14 @@ void path_store::leave_out(const std::vector<char>& left_out) {
 namespace {
 
 // Narrows the directions to those passing within tolerance of the point at
-// d in the direction (ux, uy) from the anchor; false when none is left, and
-// c is then unchanged.
+// 1 / inverse in the direction (ux, uy) from the anchor (inverse 0: at the
+// anchor); false when none is left, and c is then unchanged.
 template <typename cone>
-bool narrow(cone& c, double ux, double uy, double d, double tolerance) {
-    if (d <= tolerance) return true;  // any line from the anchor passes near it
+bool narrow(cone& c, double ux, double uy, double inverse, double tolerance) {
+    const double s = tolerance * inverse;
+    if (s >= 1 || inverse == 0) return true;  // any line from the anchor passes near it
     // The directions within asin(tolerance / d) of the point's.
-    const double s = tolerance / d, k = std::sqrt(1 - s * s);
+    const double k = std::sqrt(1 - s * s);
     const double prx = ux * k + uy * s, pry = uy * k - ux * s;  // turned clockwise
     const double plx = ux * k - uy * s, ply = uy * k + ux * s;  // turned counterclockwise
     if (!c.bounded) {
@@ -120,16 +121,17 @@ void path_store::add(page_point p) {
     const double px = p.x - anchor.x, py = p.y - anchor.y;
     const double band_width = band_part * tolerance;
     const double c_reach = std::sqrt(cx * cx + cy * cy);
-    const double ux = c_reach > 0 ? cx / c_reach : 0, uy = c_reach > 0 ? cy / c_reach : 0;
+    const double c_inverse = c_reach > 0 ? 1 / c_reach : 0;
+    const double ux = cx * c_inverse, uy = cy * c_inverse;
     if (!turned) {
         // p may end the line from the anchor if the line passes near the
         // candidate and every point before it, and reaches as far as they do.
         const double new_reach = std::fmax(reach, c_reach);
         cone w = within;
-        if (narrow(w, ux, uy, c_reach, tolerance) && admits(w, px, py) &&
+        if (narrow(w, ux, uy, c_inverse, tolerance) && admits(w, px, py) &&
             px * px + py * py >= new_reach * new_reach) {
             within = w;
-            band_empty = band_empty || !narrow(band, ux, uy, c_reach, band_width);
+            band_empty = band_empty || !narrow(band, ux, uy, c_inverse, band_width);
             reach = new_reach;
             candidate = p;
             return;
@@ -137,8 +139,9 @@ void path_store::add(page_point p) {
         // Or the points turn back, or stray, within the band.
         const double p_reach = std::sqrt(px * px + py * py);
         cone b = band;
-        if (!band_empty && narrow(b, ux, uy, c_reach, band_width) &&
-            (p_reach <= band_width || narrow(b, px / p_reach, py / p_reach, p_reach, band_width))) {
+        if (!band_empty && narrow(b, ux, uy, c_inverse, band_width) &&
+            (p_reach <= band_width ||
+             narrow(b, px / p_reach, py / p_reach, 1 / p_reach, band_width))) {
             band = b;
             turned = true;
             far = candidate;
@@ -149,7 +152,7 @@ void path_store::add(page_point p) {
         }
     } else if (const double p_reach = std::sqrt(px * px + py * py);
                p_reach <= band_width ||
-               narrow(band, px / p_reach, py / p_reach, p_reach, band_width)) {
+               narrow(band, px / p_reach, py / p_reach, 1 / p_reach, band_width)) {
         if (p_reach > reach) {
             reach = p_reach;
             far_is_candidate = true;

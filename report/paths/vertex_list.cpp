@@ -1,7 +1,5 @@
 #include "report/paths/vertex_list.h"
 
-#include <cmath>
-
 namespace {
 
 // The whole number of vertex_unit nearest v, within 16383 pt either way; 0
@@ -10,7 +8,8 @@ int32_t held_coordinate(double v) {
     constexpr double range = 16383;
     if (!(v > -range)) return v < 0 ? static_cast<int32_t>(-range / vertex_unit) : 0;
     if (v > range) return static_cast<int32_t>(range / vertex_unit);
-    return static_cast<int32_t>(std::nearbyint(v / vertex_unit));
+    const double units = v / vertex_unit;
+    return static_cast<int32_t>(units >= 0 ? units + 0.5 : units - 0.5);  // the nearest
 }
 
 }  // namespace

@@ -68,13 +68,17 @@ namespace {
 
 // Narrows the directions to those passing within tolerance of the point at
 // 1 / inverse in the direction (ux, uy) from the anchor (inverse 0: at the
-// anchor); false when none is left, and c is then unchanged.
+// anchor); false when none is left, and c is then unchanged. Not exact, to
+// those within atan(tolerance / d) of the point's direction for asin, fewer
+// and a square root spared.
 template <typename cone>
-bool narrow(cone& c, double ux, double uy, double inverse, double tolerance) {
+[[gnu::always_inline]] inline bool narrow(cone& c, double ux, double uy, double inverse,
+                                          double tolerance, bool exact = true) {
     const double s = tolerance * inverse;
     if (s >= 1 || inverse == 0) return true;  // any line from the anchor passes near it
-    // The directions within asin(tolerance / d) of the point's.
-    const double k = std::sqrt(1 - s * s);
+    // The directions within asin(tolerance / d) of the point's (the arc's
+    // ends need not be of length 1).
+    const double k = exact ? std::sqrt(1 - s * s) : 1;
     const double prx = ux * k + uy * s, pry = uy * k - ux * s;  // turned clockwise
     const double plx = ux * k - uy * s, ply = uy * k + ux * s;  // turned counterclockwise
     if (!c.bounded) {
@@ -131,7 +135,7 @@ void path_store::add(page_point p) {
         if (narrow(w, ux, uy, c_inverse, tolerance) && admits(w, px, py) &&
             px * px + py * py >= new_reach * new_reach) {
             within = w;
-            band_empty = band_empty || !narrow(band, ux, uy, c_inverse, band_width);
+            band_empty = band_empty || !narrow(band, ux, uy, c_inverse, band_width, false);
             reach = new_reach;
             candidate = p;
             return;
@@ -139,9 +143,9 @@ void path_store::add(page_point p) {
         // Or the points turn back, or stray, within the band.
         const double p_reach = std::sqrt(px * px + py * py);
         cone b = band;
-        if (!band_empty && narrow(b, ux, uy, c_inverse, band_width) &&
+        if (!band_empty && narrow(b, ux, uy, c_inverse, band_width, false) &&
             (p_reach <= band_width ||
-             narrow(b, px / p_reach, py / p_reach, 1 / p_reach, band_width))) {
+             narrow(b, px / p_reach, py / p_reach, 1 / p_reach, band_width, false))) {
             band = b;
             turned = true;
             far = candidate;
@@ -152,7 +156,7 @@ void path_store::add(page_point p) {
         }
     } else if (const double p_reach = std::sqrt(px * px + py * py);
                p_reach <= band_width ||
-               narrow(band, px / p_reach, py / p_reach, 1 / p_reach, band_width)) {
+               narrow(band, px / p_reach, py / p_reach, 1 / p_reach, band_width, false)) {
         if (p_reach > reach) {
             reach = p_reach;
             far_is_candidate = true;

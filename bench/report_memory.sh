@@ -12,6 +12,15 @@
 #          cairo's recording of the page
 # THREADS  HZPLOT_THREADS (default: one per processor)
 # HZPLOT   another build of hzplot to measure (default: build-bench's, built)
+#
+# Measured at 20 000 000 points (11 cores, shared), peak MiB, PDF / PNG:
+#   plain  -t 54 / 39, -u 52 / 39, -m 99 / 99, -t -u 77 / 59, -t -m 112 / 113,
+#          -u -m 117 / 117
+#   mixed  -t 223 / 77, -u 210 / 74, -m 96 / 97, -t -u 275 / 107, -t -m 220 / 113,
+#          -u -m 260 / 119
+# where the migrated spray held whole took 890 to 1620 MiB, and the mixed
+# kind's -t -u 522 / 381 with vertices of two doubles. A PDF's peak less its
+# PNG's is mostly cairo's record of the page.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -18,7 +18,7 @@
 #          -u -m 117 / 117
 #   mixed  -t 223 / 77, -u 210 / 74, -m 96 / 97, -t -u 275 / 107, -t -m 220 / 113,
 #          -u -m 260 / 119
-# where the migrated spray held whole took 890 to 1620 MiB, and the mixed
+# where the migrated spray held whole took 892 to 1625 MiB, and the mixed
 # kind's -t -u 522 / 381 with vertices of two doubles. A PDF's peak less its
 # PNG's is mostly cairo's record of the page.
 set -euo pipefail

@@ -15,8 +15,9 @@
 class path_store {
    public:
     // The vertices lie within tolerance of the points given, their rounding
-    // to the grid of vertex_unit too.
-    explicit path_store(double tolerance) : tolerance(std::max(tolerance - vertex_unit, 0.0)) {}
+    // to the grid of vertex_unit (at most half a unit each way) too.
+    explicit path_store(double tolerance)
+        : tolerance(std::max(tolerance - 0.71 * vertex_unit, 0.0)) {}
 
     // Starts a new path at p, ending the one before; p, as every point
     // given, is taken to the grid of vertex_unit first.

@@ -2,9 +2,11 @@
 // number of vertex_unit pt, which spans any page (at most 14400 pt) with a
 // rounding of at most 0.001 pt, in blocks of a fixed size, so that a list of
 // millions is never copied whole to grow. Six bytes a vertex where two
-// doubles take sixteen, and no copy beside it while it grows: the mixed
-// kind's -t -u took 380 MB at 20 000 000 points with doubles, 125 MB with
-// 32-bit numbers (bench/report_memory.sh).
+// doubles take sixteen, and no copy beside it while it grows: at 20 000 000
+// points the mixed kind's -t -u took 381 MiB with doubles, and its -u -m
+// 136 MiB with 32-bit numbers of 2^-16 pt, 119 MiB so (bench/report_memory.sh).
+// The simplifier's tolerance less this rounding keeps 2.4% more of the mixed
+// kind's vertices than the finer grid does.
 #pragma once
 
 #include <cstddef>

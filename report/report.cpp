@@ -133,6 +133,106 @@ std::string draw_page(const figure& f, const page_layout& l, report_format forma
     return canvas_close(c);
 }
 
+// The rule by which migrated paths under ink are left out.
+coverage_rule migrated_coverage(const figure& f) {
+    const double m = clip_margin(f);
+    const panel& p = f.layout.depth;
+    return {.left = p.x - m,
+            .top = p.y - m,
+            .width = p.width + 2 * m,
+            .height = p.height + 2 * m,
+            .line_width = f.settings.line_width,
+            .tolerance = path_tolerance,
+            .cell = coverage_cell};
+}
+
+// Migrated paths held before the first pass leaves out those under ink, and
+// beyond those kept before each pass after: a spray of 20 000 000 points
+// held whole took 900 MB (bench/report_memory.sh). A pass leaves out less
+// than one over all the paths would, as the short paths it keeps stay, and
+// most where the grid is empty: the first is large (none at 2 000 000
+// points), the later ones small, which bounds the paths held where the
+// other representations' have grown.
+constexpr size_t first_thin = size_t{1} << 21;
+constexpr size_t thin_every = size_t{1} << 18;
+
+// Whether the migrated paths are dashed and thinned at all.
+bool migrated_drawn(const figure& f) { return f.content.migrated && f.layout.depth.shown; }
+
+// Whether the horizons are drawn in one colour whatever others may follow.
+bool one_colour_for_good(const figure& f) {
+    if (f.settings.colour_by != report_colour_by::automatic)
+        return f.settings.colour_by == report_colour_by::representation;
+    return (f.content.unmigrated && f.content.migrated) || f.horizons > horizon_colours;
+}
+
+// Measures the store's migrated paths that have ended since it last did,
+// and decides whether they are too dense for dashes.
+void measure_migrated(figure& f, int store) {
+    migrated_store& s = f.migrated[store];
+    const path_store& paths = paths_of(f, representation::migrated, store);
+    if (s.solid) return;
+    s.length += paths_length(paths, s.measured);
+    s.measured = paths.starts().size();
+    const panel& p = f.layout.depth;
+    s.solid = too_dense_for_dashes(s.length, 2 * (p.width + p.height));
+}
+
+// Once the store holds thin_at paths: those known to be drawn solid are
+// thinned of paths under ink.
+void thin_migrated(figure& f, int store) {
+    path_store& paths = paths_of(f, representation::migrated, store);
+    migrated_store& s = f.migrated[store];
+    if (paths.starts().size() < s.thin_at || !migrated_drawn(f)) return;
+    held_flags held;
+    paths.end();
+    measure_migrated(f, store);
+    if (s.solid && f.settings.leave_out_covered) {
+        if (!s.passes) s.passes = std::make_unique<coverage_passes>(migrated_coverage(f));
+        s.passes->pass(paths);
+    }
+    s.thin_at = paths.starts().size() + thin_every;
+}
+
+// Puts every store's paths in store 0's, in the order of the stores, as
+// lines of one colour are ink of one colour; the paths thinned before are
+// kept for good.
+void merge_stores(figure& f) {
+    f.merged = true;
+    held_flags held;
+    bool thinned = false;
+    for (int store = 0; store < horizon_colours; ++store) {
+        paths_of(f, representation::migrated, store).end();
+        if (migrated_drawn(f)) measure_migrated(f, store);
+        thinned = thinned || f.migrated[store].passes != nullptr;
+    }
+    migrated_store& into = f.migrated[0];
+    for (const representation which :
+         {representation::time, representation::unmigrated, representation::migrated}) {
+        for (int store = 1; store < horizon_colours; ++store)
+            paths_of(f, which, 0).take_paths_of(paths_of(f, which, store));
+    }
+    for (int store = 1; store < horizon_colours; ++store) {
+        migrated_store& s = f.migrated[store];
+        into.length += s.length;
+        into.solid = into.solid || s.solid;
+        s = migrated_store();
+    }
+    const path_store& paths = paths_of(f, representation::migrated, 0);
+    into.measured = paths.starts().size();
+    if (migrated_drawn(f)) {
+        const panel& p = f.layout.depth;
+        into.solid = into.solid || too_dense_for_dashes(into.length, 2 * (p.width + p.height));
+    }
+    into.passes = nullptr;
+    if (thinned) {
+        into.passes = std::make_unique<coverage_passes>(migrated_coverage(f));
+        into.passes->settle(paths);
+    }
+    into.thin_at =
+        thinned ? paths.starts().size() + thin_every : std::max(first_thin, paths.starts().size());
+}
+
 }  // namespace
 
 result report_load() {
@@ -165,6 +265,8 @@ result report_begin(const report_settings& settings, const report_extents& exten
         f->shift_cells.resize(static_cast<size_t>(f->shift_columns) *
                               (static_cast<size_t>(f->layout.depth.height / shift_spacing) + 1));
     }
+    for (migrated_store& s : f->migrated) s.thin_at = first_thin;
+    f->merged = one_colour_for_good(*f);
     current = r.ok() ? std::move(f) : nullptr;
     return r;
 }
@@ -178,7 +280,8 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
                                                 : f->content.migrated)) {
         return;
     }
-    path_store& paths = paths_of(*f, which, std::max(f->horizons - 1, 0) % horizon_colours);
+    const int store = f->merged ? 0 : std::max(f->horizons - 1, 0) % horizon_colours;
+    path_store& paths = paths_of(*f, which, store);
     data_end& last = f->ends[index];
     const bool meets = last.set && x1 == last.x && v1 == last.v;
     last = {x2, v2, true};
@@ -197,6 +300,7 @@ void report_segment(representation which, double x1, double v1, double x2, doubl
     }
     const double dx = b.x - a.x, dy = b.y - a.y;
     if (!meets || !paths.is_open() || t0 > 0) {
+        if (which == representation::migrated) thin_migrated(*f, store);
         paths.start(t0 > 0 ? page_point{a.x + t0 * dx, a.y + t0 * dy} : a);
     }
     paths.add(t1 < 1 ? page_point{a.x + t1 * dx, a.y + t1 * dy} : b);
@@ -209,6 +313,7 @@ void report_horizon() {
     for (path_store& p : f->paths) p.end();
     for (data_end& e : f->ends) e.set = false;
     if (f->horizons < std::numeric_limits<int>::max()) ++f->horizons;
+    if (!f->merged && one_colour_for_good(*f)) merge_stores(*f);
 }
 
 void report_names(std::vector<std::string> names) {
@@ -281,43 +386,25 @@ result report_finish(report_format format, const std::string& path) {
                                                  : "cannot write the image \"" + path + "\": ";
     if (f == nullptr) return failure(cannot_write + "no report figure was begun");
     for (path_store& p : f->paths) p.end();
-    // Lines of one colour are ink of one colour, under which the covered
-    // are left out, whatever their horizons.
-    if (!colours_by_horizon(f->settings, f->content, f->horizons)) {
-        for (const representation which :
-             {representation::time, representation::unmigrated, representation::migrated}) {
-            for (int store = 1; store < horizon_colours; ++store)
-                paths_of(*f, which, 0).take_paths_of(paths_of(*f, which, store));
-        }
-    }
-    if (f->content.migrated && f->layout.depth.shown) {
+    if (!f->merged && !colours_by_horizon(f->settings, f->content, f->horizons)) merge_stores(*f);
+    if (migrated_drawn(*f)) {
         held_flags held;
         const panel& p = f->layout.depth;
         const double scale = dash_scale(f->settings.line_width);
         for (int store = 0; store < horizon_colours; ++store) {
             path_store& migrated = paths_of(*f, representation::migrated, store);
+            migrated_store& s = f->migrated[store];
+            measure_migrated(*f, store);
             path_store dashes(path_tolerance);
-            if (make_dashes(migrated, dash_on * scale, dash_off * scale, 2 * (p.width + p.height),
-                            dashes)) {
+            if (!s.solid && make_dashes(migrated, dash_on * scale, dash_off * scale,
+                                        2 * (p.width + p.height), dashes)) {
                 migrated = std::move(dashes);
             }
-        }
-    }
-    if (f->settings.leave_out_covered && f->content.migrated && f->layout.depth.shown) {
-        // Only migration breaks a horizon into pieces that do not meet; the
-        // other representations' segments join into long paths.
-        const double m = clip_margin(*f);
-        const panel& p = f->layout.depth;
-        held_flags held;
-        for (int store = 0; store < horizon_colours; ++store) {
-            leave_out_covered(paths_of(*f, representation::migrated, store),
-                              {.left = p.x - m,
-                               .top = p.y - m,
-                               .width = p.width + 2 * m,
-                               .height = p.height + 2 * m,
-                               .line_width = f->settings.line_width,
-                               .tolerance = path_tolerance,
-                               .cell = coverage_cell});
+            if (!f->settings.leave_out_covered) continue;
+            // Only migration breaks a horizon into pieces that do not meet; the
+            // other representations' segments join into long paths.
+            if (!s.passes) s.passes = std::make_unique<coverage_passes>(migrated_coverage(*f));
+            s.passes->pass(migrated);
         }
     }
     page_layout final_layout;

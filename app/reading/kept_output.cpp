@@ -16,7 +16,7 @@ void keep_segment(void* context, representation which, double xs, double vs, dou
         listing_point(o.text, xe, ve);
     }
     if (o.figure) [[unlikely]]
-        o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
+        o.figure_segments.push_back({xs, vs, xe, ve, horizon_now, which});
     if (o.plot) plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
@@ -26,13 +26,13 @@ void keep_segment_rows(void* context, representation which, double xs, double vs
     kept_output& o = *static_cast<kept_output*>(context);
     if (output_file) list_rows(&o.text, which, xs, vs, xe, ve, list_start);
     if (o.figure) [[unlikely]]
-        o.figure_segments.push_back({which, xs, vs, xe, ve, horizon_now});
+        o.figure_segments.push_back({xs, vs, xe, ve, horizon_now, which});
     if (o.plot) plot(o.lines, xs, vs, xe, ve, colour_of(which));
 }
 
 void keep_horizon_start(kept_output& o) {
     if (o.figure) [[unlikely]]
-        o.figure_segments.push_back({representation::time, 0, 0, 0, 0, horizon_now, true});
+        o.figure_segments.push_back({0, 0, 0, 0, horizon_now, representation::time, true});
 }
 
 void keep_separator(void* context) {

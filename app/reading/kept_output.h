@@ -20,10 +20,12 @@ struct kept_range_error {
 };
 
 // A segment converted for the report figure, and its horizon's number.
+// 48 bytes in this order, 56 with which first: the blocks in flight hold
+// some 30 MB of them at 20 000 000 points of -u -m (bench/report_memory.sh).
 struct kept_segment {
-    representation which;
     double x1, v1, x2, v2;
-    int64_t horizon = 0;          // horizon_now as it was kept
+    int64_t horizon = 0;  // horizon_now as it was kept
+    representation which;
     bool starts_horizon = false;  // no segment: a start record
 };
 

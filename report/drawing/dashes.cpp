@@ -8,13 +8,15 @@ namespace {
 
 constexpr double dense_lines = 100;
 
-// The length of the paths, in pt.
-double length_of(const path_store& paths) {
-    const std::vector<page_point>& v = paths.vertices();
+}  // namespace
+
+double paths_length(const path_store& paths, size_t from) {
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
+    if (from >= starts.size()) return 0;
     double length = 0;
-    size_t next = 1;  // the path after the one that holds vertex i
-    for (size_t i = 0; i + 1 < v.size(); ++i) {
+    size_t next = from + 1;  // the path after the one that holds vertex i
+    for (size_t i = starts[from]; i + 1 < v.size(); ++i) {
         while (next < starts.size() && starts[next] <= i) ++next;
         if (next < starts.size() && starts[next] == i + 1) continue;
         length += std::hypot(v[i + 1].x - v[i].x, v[i + 1].y - v[i].y);
@@ -22,13 +24,13 @@ double length_of(const path_store& paths) {
     return length;
 }
 
-}  // namespace
+bool too_dense_for_dashes(double length, double around) { return length > dense_lines * around; }
 
 double dash_scale(double line_width) { return std::fmax(line_width / 0.75, 1); }
 
 bool make_dashes(const path_store& paths, double on, double off, double around, path_store& into) {
-    if (length_of(paths) > dense_lines * around) return false;
-    const std::vector<page_point>& v = paths.vertices();
+    if (too_dense_for_dashes(paths_length(paths, 0), around)) return false;
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     double phase = 0;  // along the pattern's period
     for (size_t i = 0; i < starts.size(); ++i) {

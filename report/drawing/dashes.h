@@ -14,3 +14,8 @@ double dash_scale(double line_width);
 // area they lie in fill it too thickly for a dash to show, and are left
 // solid: false then, and into is left alone.
 bool make_dashes(const path_store& paths, double on, double off, double around, path_store& into);
+
+// The length in pt of the paths from the one numbered from on, which have
+// ended; and whether paths of this length are too dense for dashes.
+double paths_length(const path_store& paths, size_t from);
+bool too_dense_for_dashes(double length, double around);

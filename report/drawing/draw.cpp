@@ -13,8 +13,7 @@ namespace {
 constexpr double cairo_line_pixels = 2e6;
 
 // Whether cairo would take long over the paths on the PNG page.
-bool too_long_for_cairo(const std::vector<page_point>& v, const panel_map& m,
-                        double pixels_per_pt) {
+bool too_long_for_cairo(const vertex_list& v, const panel_map& m, double pixels_per_pt) {
     double pixels = 0;
     for (size_t k = 1; k < v.size(); ++k) {
         const double dx = std::fabs(v[k].x - v[k - 1].x) * m.sx;
@@ -27,7 +26,7 @@ bool too_long_for_cairo(const std::vector<page_point>& v, const panel_map& m,
 // The paths by our own rasterizer: every segment a round-ended stroke, the
 // strokes joined as their union, which is what cairo's round joins give.
 void mask_paths(canvas* c, const path_store& paths, const panel_map& m) {
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     canvas_mask_begin(c);
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -45,7 +44,7 @@ void mask_paths(canvas* c, const path_store& paths, const panel_map& m) {
 }
 
 void draw_paths(canvas* c, const path_store& paths, const panel_map& m) {
-    const std::vector<page_point>& v = paths.vertices();
+    const vertex_list& v = paths.vertices();
     const std::vector<size_t>& starts = paths.starts();
     if (starts.empty()) return;
     const double pixels_per_pt = canvas_pixels_per_pt(c);

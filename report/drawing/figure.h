@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/representation.h"
 #include "report/canvas/canvas.h"
 #include "report/layout/layout.h"
+#include "report/paths/covered_paths.h"
 #include "report/paths/simplify.h"
 
 // No eye can tell a path from its simplification within this, in pt.
@@ -26,6 +28,17 @@ struct data_end {
     bool set = false;
 };
 
+// A store's migrated paths as they come: their length, up to the path
+// measured, says once they are too dense for dashes, and from then on they
+// are drawn solid and those under ink left out in passes.
+struct migrated_store {
+    double length = 0;
+    size_t measured = 0;
+    bool solid = false;
+    size_t thin_at = 0;  // the paths at which the next pass is due
+    std::unique_ptr<coverage_passes> passes;
+};
+
 struct figure {
     report_settings settings;
     report_content content;
@@ -37,6 +50,8 @@ struct figure {
     // in horizon_colours stores, horizon i in store i % horizon_colours.
     std::vector<path_store> paths =
         std::vector<path_store>(3 * horizon_colours, path_store(path_tolerance));
+    migrated_store migrated[horizon_colours];
+    bool merged = false;  // the horizons all drawn in one colour, all in store 0
     data_end ends[3];
     int horizons = 0;  // start records seen
     std::vector<std::string> names;

@@ -140,7 +140,7 @@ void put_colour(std::string& out, uint32_t rgb, const char* op) {
 
 void put_strokes(std::string& out, const piece& p) {
     path_writer w{out};
-    const std::vector<page_point>& v = p.store->vertices();
+    const vertex_list& v = p.store->vertices();
     const std::vector<size_t>& starts = p.store->starts();
     const auto path_end = [&](size_t i) {
         return i + 1 < starts.size() ? starts[i + 1] : v.size();

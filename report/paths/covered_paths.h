@@ -3,7 +3,11 @@
 // out: a spray of short migrated dashes is mostly such paths.
 #pragma once
 
+#include <memory>
+
 #include "report/paths/simplify.h"
+
+class coverage_grid;
 
 struct coverage_rule {
     double left, top, width, height;  // where ink is looked up and marked, in pt
@@ -26,3 +30,21 @@ struct coverage_rule {
 // Nothing is left out where the grid would take more memory than a figure
 // should (a page of many square metres) or than there is.
 void leave_out_covered(path_store& paths, const coverage_rule& rule);
+
+// The same in passes, as the paths come, so that a spray is never held
+// whole: each pass takes the paths given since the last, the ink of the
+// paths kept before stays in the grid, and those paths are kept for good, so
+// that every path left out lies within the tolerance of ink that is drawn.
+class coverage_passes {
+   public:
+    explicit coverage_passes(const coverage_rule& rule);
+    ~coverage_passes();
+    void pass(path_store& paths);
+    // Keeps the paths there are for good, unlooked at and their ink unmarked.
+    void settle(const path_store& paths);
+
+   private:
+    coverage_rule rule;
+    std::unique_ptr<coverage_grid> grid;  // made at the first pass that needs it
+    size_t settled = 0;                   // the paths kept by the passes before
+};

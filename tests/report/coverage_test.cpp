@@ -79,17 +79,20 @@ TEST(report_coverage, a_dash_not_under_ink_is_never_covered) {
 // leaves out, over several chunks and with long paths among the short.
 TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0, 0.8);
+    // Steps of at least 0.01 pt: a shorter one may end on the grid the
+    // vertices are held on where it began, and the store keeps one of the two.
+    std::uniform_real_distribution<double> place(0, 20), turn(0, 2 * M_PI), length(0.01, 0.8);
     path_store paths(0);
     std::vector<std::vector<page_point>> all;
     for (int i = 0; i < 100000; ++i) {
-        const page_point a{place(random), place(random)};
+        // On the grid the paths hold their vertices on, as drawn.
+        const page_point a = on_vertex_grid({place(random), place(random)});
         std::vector<page_point> path{a};
         const int vertices = i % 997 == 0 ? 12 : 2;  // now and then a long one
         for (int k = 1; k < vertices; ++k) {
             const double angle = turn(random), l = length(random);
-            path.push_back(
-                {path.back().x + l * std::cos(angle), path.back().y + l * std::sin(angle)});
+            path.push_back(on_vertex_grid(
+                {path.back().x + l * std::cos(angle), path.back().y + l * std::sin(angle)}));
         }
         paths.start(path[0]);
         for (size_t k = 1; k < path.size(); ++k) paths.add(path[k]);
@@ -136,6 +139,55 @@ TEST(report_coverage, paths_left_out_are_those_of_a_pass_longest_first) {
         ASSERT_EQ(paths.vertices()[i].x, kept[i].x) << i;
         ASSERT_EQ(paths.vertices()[i].y, kept[i].y) << i;
     }
+}
+
+// Left out in passes as the paths come, every path left out lies under ink
+// that is drawn in the end: the paths one pass keeps, later ones never leave
+// out.
+TEST(report_coverage, passes_as_the_paths_come_leave_out_only_paths_under_ink_kept) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> place(0, 10), turn(0, 2 * M_PI), length(0, 0.8);
+    const coverage_rule rule{.left = -1,
+                             .top = -1,
+                             .width = 12,
+                             .height = 12,
+                             .line_width = width,
+                             .tolerance = tolerance,
+                             .cell = 0.05};
+    coverage_passes passes(rule);
+    path_store paths(0);
+    std::vector<std::vector<page_point>> all;
+    for (int i = 0; i < 60000; ++i) {
+        if (i % 10000 == 0) passes.pass(paths);
+        const page_point a = on_vertex_grid({place(random), place(random)});
+        const double angle = turn(random), l = length(random);
+        all.push_back({a, on_vertex_grid({a.x + l * std::cos(angle), a.y + l * std::sin(angle)})});
+        paths.start(all.back()[0]);
+        paths.add(all.back()[1]);
+        paths.end();
+    }
+    passes.pass(paths);
+    const vertex_list& v = paths.vertices();
+    const std::vector<size_t>& starts = paths.starts();
+    coverage_grid kept_ink(rule.left, rule.top, rule.width, rule.height, rule.cell);
+    for (const size_t start : starts) {
+        const page_point dash[2] = {v[start], v[start + 1]};
+        kept_ink.mark(dash, 2, width / 2);
+    }
+    // The paths kept are those given, in their order: the others were left out.
+    size_t next = 0, left_out = 0;
+    for (const std::vector<page_point>& path : all) {
+        if (next < starts.size() && v[starts[next]].x == path[0].x &&
+            v[starts[next]].y == path[0].y && v[starts[next] + 1].x == path[1].x &&
+            v[starts[next] + 1].y == path[1].y) {
+            ++next;
+            continue;
+        }
+        ++left_out;
+        EXPECT_TRUE(kept_ink.covers(path.data(), 2, width - 2 * tolerance));
+    }
+    EXPECT_EQ(next, starts.size());
+    EXPECT_GT(left_out, all.size() / 10);
 }
 
 // A spray of short dashes, as migration makes of a noisy horizon, renders
@@ -204,4 +256,54 @@ TEST(report_coverage, leaving_out_covered_dashes_renders_the_same) {
         "inked pixels differ by more than 8 levels, the most by %d\n",
         static_cast<long long>(sizes[0]), static_cast<long long>(sizes[1]), beyond_a_few, inked,
         worst);
+}
+
+// A migrated spray too dense for dashes is thinned of paths under ink as it
+// comes, in passes: at 300 dpi it draws as all of it does.
+TEST(report_coverage, a_dense_spray_thinned_as_it_comes_draws_as_all_of_it) {
+    rgb_image images[2];
+    for (const bool leave_out : {false, true}) {
+        report_settings s;
+        s.leave_out_covered = leave_out;
+        ASSERT_TRUE(report_begin(s, {0, 10, 5, 3}, {false, false, true}).ok());
+        std::mt19937 random(7);
+        std::normal_distribution<double> scatter(0, 0.01);
+        std::uniform_real_distribution<double> along(0, 10);
+        // More paths than a pass waits for, far longer in all than dashes
+        // can show on: 2 200 000 segments of some 0.5 pt, none meeting the
+        // last.
+        for (int i = 0; i < 2200000; ++i) {
+            if (i % 100000 == 0) report_horizon();
+            const double x = along(random), z = 2 + 0.5 * std::sin(x + i % 100000 / 3e4);
+            report_segment(representation::migrated, x, z + scatter(random), x + 0.01,
+                           z + scatter(random));
+        }
+        const std::string path = figure_path(leave_out ? "dense-thinned.png" : "dense-all.png");
+        ASSERT_TRUE(report_finish(report_format::png, path).ok());
+        images[leave_out] = read_png_rgb(path);
+        ASSERT_GT(images[leave_out].width, 0);
+    }
+    ASSERT_EQ(images[0].width, images[1].width);
+    ASSERT_EQ(images[0].height, images[1].height);
+    size_t inked = 0, beyond_a_quarter = 0;
+    double ink[2] = {};
+    for (size_t i = 0; i < images[0].pixels.size(); ++i) {
+        const uint32_t a = images[0].pixels[i], b = images[1].pixels[i];
+        int d = 0;
+        for (int shift : {0, 8, 16}) {
+            const int ca = static_cast<int>((a >> shift) & 255),
+                      cb = static_cast<int>((b >> shift) & 255);
+            d = std::max(d, std::abs(ca - cb));
+            ink[0] += 255 - ca;
+            ink[1] += 255 - cb;
+        }
+        inked += a != 0xffffff;
+        beyond_a_quarter += d > 64;
+    }
+    EXPECT_LT(beyond_a_quarter * 200, inked);
+    EXPECT_LT(std::fabs(ink[1] - ink[0]), ink[0] / 100);
+    std::printf(
+        "a dense spray of 2 200 000 segments: %zu of %zu inked pixels differ by more than "
+        "64 levels\n",
+        beyond_a_quarter, inked);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <regex>
+#include <unordered_map>
 
 #include "report/canvas/canvas.h"
 #include "report/layout/layout.h"
@@ -22,6 +23,60 @@ double distance_to_segment(page_point p, page_point a, page_point b) {
     const double dx = b.x - a.x, dy = b.y - a.y, d2 = dx * dx + dy * dy;
     const double t = d2 == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / d2, 0.0, 1.0);
     return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// The segments of a polyline by the squares of side 1 pt that their
+// bounding boxes, widened by reach, meet: to find those near a point fast.
+struct segment_index {
+    segment_index(const std::vector<page_point>& line, double reach) : line(line) {
+        for (size_t k = 0; k + 1 < std::max<size_t>(line.size(), 2); ++k) {
+            const page_point a = line[k], b = line[std::min(k + 1, line.size() - 1)];
+            for (long i = cell(std::min(a.x, b.x) - reach); i <= cell(std::max(a.x, b.x) + reach);
+                 ++i) {
+                for (long j = cell(std::min(a.y, b.y) - reach);
+                     j <= cell(std::max(a.y, b.y) + reach); ++j)
+                    cells[{i, j}].push_back(k);
+            }
+        }
+    }
+    static long cell(double v) { return static_cast<long>(std::floor(v)); }
+    // The distance from p to the polyline, or infinity beyond reach.
+    double distance(page_point p) const {
+        double best = INFINITY;
+        const auto found = cells.find({cell(p.x), cell(p.y)});
+        if (found == cells.end()) return best;
+        for (const size_t k : found->second)
+            best = std::min(
+                best, distance_to_segment(p, line[k], line[std::min(k + 1, line.size() - 1)]));
+        return best;
+    }
+    const std::vector<page_point>& line;
+    struct cell_hash {
+        size_t operator()(const std::pair<long, long>& c) const {
+            return std::hash<long>()(c.first * 1000003 + c.second);
+        }
+    };
+    std::unordered_map<std::pair<long, long>, std::vector<size_t>, cell_hash> cells;
+};
+
+// How far the ink of one polyline can lie from that of the other, either way:
+// the farthest of each one's points, and of points every 0.01 pt along each
+// one's segments, from the other.
+double ink_distance(const std::vector<page_point>& a, const std::vector<page_point>& b) {
+    double worst = 0;
+    for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        const segment_index near(*to, 0.2);
+        for (size_t k = 0; k < from->size(); ++k) {
+            const page_point p = (*from)[k], q = (*from)[std::min(k + 1, from->size() - 1)];
+            const int steps = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.01);
+            for (int i = 0; i < steps; ++i) {
+                const double t = static_cast<double>(i) / steps;
+                worst =
+                    std::max(worst, near.distance({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)}));
+            }
+        }
+    }
+    return worst;
 }
 
 std::string read_bytes(const std::string& path) {
@@ -60,8 +115,10 @@ const char* const shift_svg_colour = "69.019608%,69.019608%,69.019608%";
 
 }  // namespace
 
-// Every point given lies within the tolerance of the simplified path, whose
-// ends are those given; a smooth curve keeps few of its points.
+// The ink of the simplified path lies within the tolerance of the ink of
+// the points given, and theirs of its; its ends are those given; a smooth
+// curve keeps few of its points, and so does a line that goes back and forth
+// along itself. A path that never turns back keeps its points' order too.
 TEST(report_paths, simplified_within_the_tolerance) {
     std::mt19937 random(19);
     std::normal_distribution<double> jitter(0, 0.03);
@@ -70,6 +127,7 @@ TEST(report_paths, simplified_within_the_tolerance) {
         int points;
         size_t most_vertices;
         page_point (*at)(int, double);
+        bool in_order = true;  // each point near the segment of the vertices either side
     };
     const row rows[] = {
         {"a straight line", 10000, 2,
@@ -83,18 +141,38 @@ TEST(report_paths, simplified_within_the_tolerance) {
         {"a noisy curve", 20000, 20000,
          [](int i, double e) {
              return page_point{0.02 * i, 100 + 40 * std::sin(i / 3000.0) + e};
-         }},
+         },
+         false},
         {"a path that turns back", 3000, 3000,
          [](int i, double e) {
              const double a = i / 300.0;
              return page_point{50 + 30 * std::cos(a) + e, 50 + 20 * std::sin(2 * a)};
-         }},
+         },
+         false},
+        // Picks of a steep horizon in which some times are rounded to 0.01
+        // (0.7 pt) and some not: the line goes down in steps and back.
+        {"a steep line picked to mixed digits", 2000, 200,
+         [](int i, double e) {
+             const double t = 0.013 * i + 0.5 * e;
+             return page_point{0.001 * i, i % 3 == 0 ? 0.7 * std::round(t / 0.7) : t};
+         },
+         false},
+        {"a vertical line back and forth", 300, 20,
+         [](int i, double e) {
+             return page_point{10 + 0.1 * e, 5 + 3 * std::sin(i * 1.7) + 0.001 * i};
+         },
+         false},
+        {"a level line back and forth", 300, 10,
+         [](int i, double e) {
+             return page_point{0.1 * i + 40 * e, 20};
+         },
+         false},
     };
     for (const row& r : rows) {
         path_store store(0.05);
         std::vector<page_point> given;
         for (int i = 0; i < r.points; ++i) {
-            given.push_back(r.at(i, jitter(random)));
+            given.push_back(on_vertex_grid(r.at(i, jitter(random))));  // as the store holds them
             if (i == 0) {
                 store.start(given[0]);
             } else {
@@ -102,11 +180,14 @@ TEST(report_paths, simplified_within_the_tolerance) {
             }
         }
         store.end();
-        const std::vector<page_point>& v = store.vertices();
+        std::vector<page_point> v;
+        for (size_t i = 0; i < store.vertices().size(); ++i) v.push_back(store.vertices()[i]);
         ASSERT_EQ(store.starts().size(), 1u);
         EXPECT_LE(v.size(), r.most_vertices) << r.name;
         EXPECT_EQ(v.front().x, given.front().x);
         EXPECT_EQ(v.back().y, given.back().y);
+        EXPECT_LE(ink_distance(given, v), 0.05 + 1e-9) << r.name;
+        if (!r.in_order) continue;
         // Each point lies near the segment between the vertices either side
         // of it, which come in the order given.
         size_t segment = 0;

@@ -8,19 +8,18 @@
 # POINTS   picks in each file (default 20000000)
 # KINDS    make_horizons kinds (default "plain mixed")
 # MODES    switch combinations, "+" for a space (default "-t -u -m -t+-u -t+-m -u+-m")
-# FORMATS  default "pdf png" (the PNG at 300 dpi); a PDF's peak includes
-#          cairo's recording of the page
+# FORMATS  default "pdf png" (the PNG at 300 dpi)
 # THREADS  HZPLOT_THREADS (default: one per processor)
 # HZPLOT   another build of hzplot to measure (default: build-bench's, built)
 #
 # Measured at 20 000 000 points (11 cores, shared), peak MiB, PDF / PNG:
-#   plain  -t 54 / 39, -u 52 / 39, -m 99 / 99, -t -u 77 / 59, -t -m 112 / 113,
-#          -u -m 117 / 117
-#   mixed  -t 223 / 77, -u 210 / 74, -m 96 / 97, -t -u 275 / 107, -t -m 220 / 113,
-#          -u -m 260 / 119
-# where the migrated spray held whole took 892 to 1625 MiB, and the mixed
-# kind's -t -u 522 / 381 with vertices of two doubles. A PDF's peak less its
-# PNG's is mostly cairo's record of the page.
+#   plain  -t 43 / 39, -u 41 / 39, -m 93 / 99, -t -u 50 / 59, -t -m 101 / 113,
+#          -u -m 107 / 117
+#   mixed  -t 92 / 77, -u 89 / 74, -m 91 / 97, -t -u 109 / 107, -t -m 103 / 113,
+#          -u -m 114 / 119
+# where the migrated spray held whole took 892 to 1625 MiB, the mixed kind's
+# -t -u 522 / 381 with vertices of two doubles, and its PDFs 162 to 225 with
+# the page's deflated lines held whole before the file was written.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

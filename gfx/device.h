@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,10 @@ std::unique_ptr<device> make_window_device(const std::string& source);
 // bytes are written as they are. A failure says "cannot write the image
 // "PATH": REASON".
 result write_image_file(const std::string& path, std::string_view bytes, int dpi = 0);
+// The same for a file too large to hold whole: write puts its bytes into the
+// open file as they are made and returns "" or why it failed.
+result write_image_file_with(const std::string& path,
+                             const std::function<std::string(FILE* file)>& write);
 
 // The image file name for a source name: directories and the last extension
 // removed, extension added; "hzplot" and extension when nothing is left.

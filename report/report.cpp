@@ -3,10 +3,13 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -111,26 +114,64 @@ std::string number_text(double v) {
     return (mantissa == "1" ? "" : mantissa + " \u00D7 ") + "10" + superscript(exponent);
 }
 
-// Draws the page into file; "" or why cairo failed. A PDF's lines are
-// written apart from cairo's page, on threads: cairo would record them, and
-// format and deflate them all on one thread (bench/report_ratios.sh, -t -u
-// on the mixed file: the whole run 3.8 s before, 0.6 s after).
-std::string draw_page(const figure& f, const page_layout& l, report_format format,
+// Draws the page into file with cairo; "" or why cairo failed.
+std::string draw_page(const figure& f, const page_layout& l, report_format format, bool lines,
                       std::string& file) {
-    const bool lines_apart = format == report_format::pdf && f.settings.pdf_lines_apart;
     canvas* c =
         canvas_for_page(format, f.layout.width, f.layout.height, f.settings.dpi, f.stamp, &file);
-    draw_figure(f, l, c, !lines_apart);
-    std::string status = canvas_close(c);
-    if (!lines_apart || !status.empty()) return status;
-    std::vector<std::string> lines;
-    if (pdf_lines(f, l, lines) && pdf_contents_first(file, lines)) return status;
-    // Without memory for the pieces, or with a cairo that writes its files
-    // otherwise, cairo draws the lines too.
-    file.clear();
-    c = canvas_for_page(format, f.layout.width, f.layout.height, f.settings.dpi, f.stamp, &file);
-    draw_figure(f, l, c, true);
+    draw_figure(f, l, c, lines);
     return canvas_close(c);
+}
+
+// Writes to out cairo's page joined to the lines, deflated as they come; ""
+// or why it failed.
+std::string write_joined(FILE* out, const pdf_join& join, const pdf_lines& lines) {
+    errno = 0;
+    bool written = std::fwrite(join.head.data(), 1, join.head.size(), out) == join.head.size();
+    size_t at = join.head.size();
+    std::vector<size_t> offsets;
+    const bool deflated = written && lines.deflate_each([&](const std::string& d) {
+        const std::string start = pdf_stream_start(join.first + offsets.size(), d.size());
+        const size_t end = sizeof pdf_stream_end - 1;
+        written = std::fwrite(start.data(), 1, start.size(), out) == start.size() &&
+                  std::fwrite(d.data(), 1, d.size(), out) == d.size() &&
+                  std::fwrite(pdf_stream_end, 1, end, out) == end;
+        offsets.push_back(at);
+        at += start.size() + d.size() + end;
+        return written;
+    });
+    if (written && !deflated) return "out of memory deflating the lines: give the run more memory";
+    const std::string tail = written ? pdf_join_tail(join, offsets, at) : std::string();
+    if (written && std::fwrite(tail.data(), 1, tail.size(), out) == tail.size()) return {};
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
+// A PDF's lines are written apart from cairo's page, on threads, and to the
+// file as they are deflated: cairo would record them, and format and deflate
+// them all on one thread (bench/report_ratios.sh, -t -u on the mixed file:
+// the whole run 3.8 s before, 0.6 s after), and the page held whole took
+// twice its size (bench/report_memory.sh, -t -u on the mixed file of
+// 20 000 000 points: 225 MiB). "" or why cairo failed; with a cairo that
+// writes its files otherwise, cairo draws the lines too.
+result write_page(const figure& f, const page_layout& l, report_format format,
+                  const std::string& path, const std::string& cannot_write) {
+    const bool apart = format == report_format::pdf && f.settings.pdf_lines_apart;
+    std::string file;
+    std::string status = draw_page(f, l, format, !apart, file);
+    if (!status.empty()) return failure(cannot_write + status);
+    if (apart) {
+        const pdf_lines lines(f, l);
+        pdf_join join;
+        if (pdf_plan_join(file, lines.pieces(), join)) {
+            std::string().swap(file);
+            return gfx::write_image_file_with(
+                path, [&](FILE* out) { return write_joined(out, join, lines); });
+        }
+        file.clear();
+        status = draw_page(f, l, format, true, file);
+        if (!status.empty()) return failure(cannot_write + status);
+    }
+    return gfx::write_image_file(path, file, format == report_format::png ? f.settings.dpi : 0);
 }
 
 // The rule by which migrated paths under ink are left out.
@@ -419,19 +460,14 @@ result report_finish(report_format format, const std::string& path) {
         // legend of the representations, which it took at the start.
         if (!r.ok()) final_layout = f->layout;
     }
-    std::string file;
-    {
-        held_flags held;
-        if (format == report_format::png) {
-            const double scale = f->settings.dpi / 72.0;
-            if (f->layout.width * scale > 32767 || f->layout.height * scale > 32767) {
-                return failure(cannot_write + "a page of " + f->settings.size_text + " at " +
-                               std::to_string(f->settings.dpi) +
-                               " dpi is more than 32767 pixels across");
-            }
+    held_flags held;
+    if (format == report_format::png) {
+        const double scale = f->settings.dpi / 72.0;
+        if (f->layout.width * scale > 32767 || f->layout.height * scale > 32767) {
+            return failure(cannot_write + "a page of " + f->settings.size_text + " at " +
+                           std::to_string(f->settings.dpi) +
+                           " dpi is more than 32767 pixels across");
         }
-        const std::string status = draw_page(*f, final_layout, format, file);
-        if (!status.empty()) return failure(cannot_write + status);
     }
-    return gfx::write_image_file(path, file, format == report_format::png ? f->settings.dpi : 0);
+    return write_page(*f, final_layout, format, path, cannot_write);
 }

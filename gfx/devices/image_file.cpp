@@ -266,6 +266,11 @@ result write_image_file(const std::string& path, std::string_view given, int dpi
     });
 }
 
+result write_image_file_with(const std::string& path, const image_writer& write) {
+    image_file file(path);
+    return file.commit(write);
+}
+
 }  // namespace gfx
 
 void graph_remove_partial_image() {

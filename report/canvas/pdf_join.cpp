@@ -71,7 +71,7 @@ void put_offset(std::string& out, size_t offset) {
 
 }  // namespace
 
-bool pdf_contents_first(std::string& file, const std::vector<std::string>& deflated) {
+bool pdf_plan_join(const std::string& file, size_t streams, pdf_join& join) {
     cross_reference x;
     if (!read_cross_reference(file, x)) return false;
     size_t size = 0, root = 0, pages = 0, page = 0, contents = 0, contents_end = 0;
@@ -93,41 +93,59 @@ bool pdf_contents_first(std::string& file, const std::vector<std::string>& defla
     }
     std::string page_object(page_text.substr(0, page_text.find("/Contents")));
     page_object += "/Contents [";
-    for (size_t i = 0; i < deflated.size(); ++i)
-        page_object += " " + std::to_string(size + i) + " 0 R";
+    for (size_t i = 0; i < streams; ++i) page_object += " " + std::to_string(size + i) + " 0 R";
     page_object += " " + std::to_string(contents) + " 0 R ]";
     page_object += page_text.substr(contents_end + 4);
 
     const size_t page_at = x.offsets[page];
     const size_t page_end = page_at + page_text.size();
     if (x.at < page_end) return false;
-    std::string out;
-    size_t streams_size = 0;
-    for (const std::string& d : deflated) streams_size += d.size() + 100;
-    out.reserve(file.size() + page_object.size() + streams_size + 20 * deflated.size());
-    out.append(file, 0, page_at);
-    out += page_object;
-    out.append(file, page_end, x.at - page_end);
-    const size_t shift = out.size() - x.at;
-    std::vector<size_t> offsets = x.offsets;
-    for (size_t& o : offsets) {
+    join.head.assign(file, 0, page_at);
+    join.head += page_object;
+    join.head.append(file, page_end, x.at - page_end);
+    // Unsigned arithmetic: the page object may have grown or shrunk.
+    const size_t shift = join.head.size() - x.at;
+    join.offsets = std::move(x.offsets);
+    for (size_t& o : join.offsets) {
         if (o > page_at) o += shift;
     }
+    join.first = size;
+    join.trailer = std::move(x.trailer);
+    return true;
+}
+
+std::string pdf_stream_start(size_t n, size_t length) {
+    return std::to_string(n) + " 0 obj\n<< /Length " + std::to_string(length) +
+           "\n   /Filter /FlateDecode\n>>\nstream\n";
+}
+
+std::string pdf_join_tail(const pdf_join& join, const std::vector<size_t>& stream_offsets,
+                          size_t table_at) {
+    const size_t objects = join.offsets.size() + stream_offsets.size();
+    std::string out = "xref\n0 " + std::to_string(objects) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < join.offsets.size(); ++i) put_offset(out, join.offsets[i]);
+    for (const size_t o : stream_offsets) put_offset(out, o);
+    size_t size = 0, size_end = 0;
+    number_after(join.trailer, "/Size", size, &size_end);
+    const size_t size_at = join.trailer.find("/Size");
+    out += "trailer\n" + join.trailer.substr(0, size_at) + "/Size " + std::to_string(objects) +
+           join.trailer.substr(size_end) + "\nstartxref\n" + std::to_string(table_at) + "\n%%EOF\n";
+    return out;
+}
+
+bool pdf_contents_first(std::string& file, const std::vector<std::string>& deflated) {
+    pdf_join join;
+    if (!pdf_plan_join(file, deflated.size(), join)) return false;
+    std::string out = std::move(join.head);
+    std::vector<size_t> offsets;
     for (size_t i = 0; i < deflated.size(); ++i) {
         offsets.push_back(out.size());
-        out += std::to_string(size + i) + " 0 obj\n<< /Length " +
-               std::to_string(deflated[i].size()) + "\n   /Filter /FlateDecode\n>>\nstream\n";
+        out += pdf_stream_start(join.first + i, deflated[i].size());
         out += deflated[i];
-        out += "\nendstream\nendobj\n";
+        out += pdf_stream_end;
     }
     const size_t table_at = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
-    for (size_t i = 1; i < offsets.size(); ++i) put_offset(out, offsets[i]);
-    size_t size_end = 0;
-    number_after(x.trailer, "/Size", size, &size_end);
-    const size_t size_at = x.trailer.find("/Size");
-    out += "trailer\n" + x.trailer.substr(0, size_at) + "/Size " + std::to_string(offsets.size()) +
-           x.trailer.substr(size_end) + "\nstartxref\n" + std::to_string(table_at) + "\n%%EOF\n";
+    out += pdf_join_tail(join, offsets, table_at);
     file.swap(out);
     return true;
 }

@@ -300,10 +300,39 @@ unsigned usable_processors() {
 
 }  // namespace
 
-bool pdf_lines(const figure& f, const page_layout& l, std::vector<std::string>& deflated) {
-    const std::vector<piece> pieces = pieces_of(f, l);
-    deflated.assign(pieces.size(), {});
-    std::atomic<size_t> next{0};
+struct pdf_lines::made {
+    const figure& f;
+    const page_layout& l;
+    std::vector<piece> pieces;
+};
+
+pdf_lines::pdf_lines(const figure& f, const page_layout& final_layout)
+    : m(std::make_unique<made>(made{f, final_layout, pieces_of(f, final_layout)})) {}
+
+pdf_lines::~pdf_lines() = default;
+
+size_t pdf_lines::pieces() const { return m->pieces.size(); }
+
+// A batch of pieces a few times the threads, so that the threads share the
+// work well and what is held deflated stays a few megabytes.
+bool pdf_lines::deflate_each(const std::function<bool(const std::string&)>& take) const {
+    const size_t threads_wanted = std::min<size_t>(usable_processors(), m->pieces.size());
+    const size_t batch = std::max<size_t>(1, 4 * threads_wanted);
+    std::vector<std::string> deflated(batch);
+    for (size_t from = 0; from < m->pieces.size(); from += batch) {
+        const size_t to = std::min(from + batch, m->pieces.size());
+        if (!deflate_range(from, to, threads_wanted, deflated)) return false;
+        for (size_t i = from; i < to; ++i) {
+            if (!take(deflated[i - from])) return false;
+            std::string().swap(deflated[i - from]);
+        }
+    }
+    return true;
+}
+
+bool pdf_lines::deflate_range(size_t from, size_t to, size_t threads_wanted,
+                              std::vector<std::string>& deflated) const {
+    std::atomic<size_t> next{from};
     std::atomic<bool> failed{false};
     // On each thread, where nothing may throw: a failure is said in failed,
     // and the pieces left are not taken.
@@ -311,8 +340,9 @@ bool pdf_lines(const figure& f, const page_layout& l, std::vector<std::string>& 
         std::fenv_t saved;
         std::feholdexcept(&saved);
         try {
-            for (size_t i; !failed && (i = next.fetch_add(1)) < pieces.size();) {
-                if (!deflate_into(content(f, l, pieces[i]), deflated[i])) failed = true;
+            for (size_t i; !failed && (i = next.fetch_add(1)) < to;) {
+                if (!deflate_into(content(m->f, m->l, m->pieces[i]), deflated[i - from]))
+                    failed = true;
             }
         } catch (...) {
             failed = true;
@@ -320,7 +350,7 @@ bool pdf_lines(const figure& f, const page_layout& l, std::vector<std::string>& 
         std::fesetenv(&saved);
     };
     std::vector<std::thread> threads;
-    const size_t wanted = std::min<size_t>(usable_processors(), pieces.size());
+    const size_t wanted = std::min(threads_wanted, to - from);
     try {
         while (threads.size() + 1 < wanted) threads.emplace_back(work);
     } catch (...) {

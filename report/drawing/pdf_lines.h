@@ -4,6 +4,8 @@
 // which is drawn over them (report/canvas/pdf_join.h puts the two together).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,22 @@
 // written as cairo would write them, in its fixed point and with its
 // reductions, but in shorter strokes, which readers render faster: the page
 // renders as cairo's own did but for antialiased edges where a stroke ends.
-// False when memory or zlib failed.
-bool pdf_lines(const figure& f, const page_layout& final_layout,
-               std::vector<std::string>& deflated);
+class pdf_lines {
+   public:
+    pdf_lines(const figure& f, const page_layout& final_layout);
+    ~pdf_lines();
+    pdf_lines(const pdf_lines&) = delete;
+    pdf_lines& operator=(const pdf_lines&) = delete;
+
+    size_t pieces() const;
+    // Deflates the pieces on threads, a batch at a time, and hands each to
+    // take in order, so that a page of any size is never held whole. False
+    // when memory or zlib failed, or take said false.
+    bool deflate_each(const std::function<bool(const std::string& deflated)>& take) const;
+
+   private:
+    bool deflate_range(size_t from, size_t to, size_t threads_wanted,
+                       std::vector<std::string>& deflated) const;
+    struct made;
+    std::unique_ptr<made> m;
+};

@@ -293,6 +293,14 @@ TEST(report_run, the_figure_is_written_as_the_screen_figures_image) {
         std::vector<std::string> left = files_in(dir);
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"kept.pdf", "link.pdf", longest})) << figure;
+        // A device written in place that takes no bytes: the lines' write fails.
+        const run_result full = run_hzplot(
+            {folds, "-t", "--device=pdf:/dev/full"},
+            {.env = {{"HZPLOT_FIGURE", figure}, {"SOURCE_DATE_EPOCH", "0"}}, .directory = dir});
+        EXPECT_EQ(full.status, 1) << figure;
+        EXPECT_EQ(full.err,
+                  "hzplot: cannot write the image \"/dev/full\": No space left on device\n")
+            << figure;
     }
 }
 

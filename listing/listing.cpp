@@ -45,19 +45,9 @@ RUN_VARIABLE(opened_name)
 constexpr int emptied = 0, emptying = -1;  // empty_state besides the errno of a failed ftruncate
 static std::atomic<int> empty_state{emptied};  // the old listing's emptying, on a thread of its own
 RUN_VARIABLE(empty_state)
-static std::atomic<off_t> handed_bytes{0};  // bytes written to the file since listing_start
-RUN_VARIABLE(handed_bytes)
-enum : int { no_writeback, writing_back, writeback_stopping };
-static std::atomic<int> writeback{no_writeback};  // the emptying thread's, once it has emptied
-RUN_VARIABLE(writeback)
 
 static void note_failure() {
     if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;
-}
-
-static void nap() {
-    const timespec a_tenth_of_a_millisecond{0, 100'000};
-    nanosleep(&a_tenth_of_a_millisecond, nullptr);
 }
 
 // The old listing is emptied beside the reading, and the first write waits for
@@ -67,38 +57,15 @@ static void nap() {
 // then, and the close says why.
 static bool wait_emptied() {
     int state;
-    while ((state = empty_state.load(std::memory_order_acquire)) == emptying) nap();
-    return state == emptied;
-}
-
-// Then the same thread starts the lines written on their way to the disk,
-// some megabytes at a time, until the close: closing a file that was emptied
-// sends what it holds, which took 4 to 7 ms of a 2 000 000-point listing on
-// the run's thread (bench/listing_floor.sh on 11 cores: the close from 5.5 to
-// 0.8 ms, the run 4 to 6% shorter in 41 pairs, plain and mixed).
-static void write_back(int fd) {
-    constexpr off_t some = off_t{4} << 20;
-    for (off_t sent = 0; writeback.load() == writing_back;) {
-        const off_t written = handed_bytes.load(std::memory_order_acquire);
-        if (written - sent < some) {
-            nap();
-            continue;
-        }
-        (void)sync_file_range(fd, sent, written - sent, SYNC_FILE_RANGE_WRITE);
-        sent = written;
+    while ((state = empty_state.load(std::memory_order_acquire)) == emptying) {
+        const timespec nap{0, 100'000};
+        nanosleep(&nap, nullptr);
     }
-    writeback.store(no_writeback);
-}
-
-static void stop_writeback() {
-    int expected = writing_back;
-    writeback.compare_exchange_strong(expected, writeback_stopping);
-    while (writeback.load() != no_writeback) nap();
+    return state == emptied;
 }
 
 static void empty_on_a_thread(int fd) {
     empty_state.store(emptying);
-    writeback.store(writing_back);
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);  // the thread takes no signals
@@ -106,13 +73,8 @@ static void empty_on_a_thread(int fd) {
         std::thread([fd] {
             const int state = ftruncate(fd, 0) == 0 ? emptied : errno;
             empty_state.store(state, std::memory_order_release);
-            if (state == emptied)
-                write_back(fd);
-            else
-                writeback.store(no_writeback);
         }).detach();
     } catch (const std::system_error&) {
-        writeback.store(no_writeback);
         empty_state.store(ftruncate(fd, 0) == 0 ? emptied : errno);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -140,7 +102,6 @@ static void flush_pending() {
     const bool writable = wait_emptied();
     signals_held held;
     if (writable && std::fwrite(pending, 1, size, f2) != size) note_failure();
-    handed_bytes.fetch_add(static_cast<off_t>(size), std::memory_order_release);
     flushed_lines = listed_lines;
     pending_size.store(0, std::memory_order_relaxed);
 }
@@ -220,7 +181,6 @@ static void hand_over(const char* bytes, size_t size, long lines, bool push) {
     signals_held held;
     if (listing_fd.load() == -1) return;
     if (writable && size != 0 && std::fwrite(bytes, 1, size, f2) != size) note_failure();
-    handed_bytes.fetch_add(static_cast<off_t>(size), std::memory_order_release);
     if (writable && push && std::fflush(f2) != 0) note_failure();
     flushed_lines += lines;
     listed_lines += lines;
@@ -254,9 +214,7 @@ static result not_opened_because(const char* name, int error) {
 
 static void forget_counts() {
     wait_emptied();
-    stop_writeback();
     empty_state = emptied;
-    handed_bytes = 0;
     opened_name.clear();
     pending_size = 0;
     listed_lines = flushed_lines = 0;
@@ -396,7 +354,6 @@ static void cut_to_whole_lines() {
 
 result listing_close() {
     flush_pending();
-    stop_writeback();
     if (!wait_emptied()) {
         // As when the old listing was emptied before the run: its bytes are as they were.
         const int error = empty_state.exchange(emptied);

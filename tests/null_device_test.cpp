@@ -73,4 +73,36 @@ TEST(null_device, says_what_a_device_that_draws_says_and_writes_nothing) {
     }
 }
 
+// The old listing is emptied while the reading starts, on a thread of its
+// own: every ending of the run leaves the new lines alone in the file, none of
+// the old ones, however long the old listing was.
+TEST(null_device, a_listing_over_a_longer_one_holds_only_the_new_lines) {
+    const struct {
+        const char* what;
+        std::string file;
+    } rows[] = {
+        {"the data's end", many_points(3000, "-1 0 0\n")},
+        {"a floating-point stop on the threads", many_points(3000, "0 1e30 2\n")},
+        {"data that break off", many_points(3000, "0 2")},
+    };
+    const std::string old_listing(4 << 20, 'x');
+    for (const auto& w : rows) {
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/h.hor", w.file);
+        const run_options on_threads{.env = {{"HZPLOT_THREADS", "4"}, {"HZPLOT_BLOCK_SIZE", "256"}},
+                                     .directory = dir};
+        const run_result listed =
+            run_hzplot({"h.hor", "--listing=-", "--no-wait", "--device=null", "-u"}, on_threads);
+        write_file(dir + "/old.lst", old_listing);
+        run_options typed = on_threads;
+        typed.input = "old.lst\n";
+        const run_result run =
+            run_hzplot({"--no-wait", "--device=null", "h.hor", "-u", "-o"}, typed);
+        EXPECT_EQ(run.status, listed.status) << w.what;
+        const std::string written = read_file(dir + "/old.lst");
+        EXPECT_TRUE(written == listed.out)
+            << w.what << ": " << written.size() << " bytes against " << listed.out.size();
+    }
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "python/parallel_convert.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -14,6 +12,7 @@
 #include "convert/ray.h"
 #include "convert/segment_sink.h"
 #include "core/fp_stop.h"
+#include "core/processors.h"
 
 namespace {
 
@@ -70,9 +69,7 @@ void write_segment_at(void* context, representation, double xs, double vs, doubl
 }
 
 unsigned threads_wanted() {
-    long threads = std::max(1u, std::thread::hardware_concurrency());
-    if (cpu_set_t usable; sched_getaffinity(0, sizeof usable, &usable) == 0)
-        threads = std::max(1, CPU_COUNT(&usable));
+    long threads = usable_processors();
     if (const char* given = std::getenv("HZPLOT_THREADS"); given != nullptr) {
         char* end = nullptr;
         const long value = std::strtol(given, &end, 10);

@@ -151,8 +151,8 @@ std::string write_joined(FILE* out, const pdf_join& join, const pdf_lines& lines
 // them all on one thread (bench/report_ratios.sh, -t -u on the mixed file:
 // the whole run 3.8 s before, 0.6 s after), and the page held whole took
 // twice its size (bench/report_memory.sh, -t -u on the mixed file of
-// 20 000 000 points: 225 MiB). "" or why cairo failed; with a cairo that
-// writes its files otherwise, cairo draws the lines too.
+// 20 000 000 points: 225 MiB). With a cairo that writes its files
+// otherwise, cairo draws the lines too.
 result write_page(const figure& f, const page_layout& l, report_format format,
                   const std::string& path, const std::string& cannot_write) {
     const bool apart = format == report_format::pdf && f.settings.pdf_lines_apart;

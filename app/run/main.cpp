@@ -3,7 +3,6 @@
 // the circular rays of a linear velocity law, and lists the converted
 // coordinates on request.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "app/command_line/help_page.h"
 #include "app/command_line/options.h"
@@ -31,6 +29,7 @@
 #include "core/escaped.h"
 #include "core/exit_status.h"
 #include "core/flush_output.h"
+#include "core/processors.h"
 #include "core/result.h"
 #include "core/run_state.h"
 #include "core/say.h"
@@ -115,20 +114,13 @@ static result read_count_setting(const char* name, long most, long* value) {
                    "\" is not allowed: give a whole number from 1 to " + std::to_string(most));
 }
 
-// One thread per processor the process may run on (taskset, a container's
-// share), as the Python module takes them: one per processor of the machine
-// crowds the listing's thread (bench/listing_floor.sh under taskset -c 4-14,
-// plain: 15 threads 1.9 times the cp, 11 threads 1.7).
-static int processors_usable() {
-    if (cpu_set_t usable; sched_getaffinity(0, sizeof usable, &usable) == 0)
-        return std::max(1, CPU_COUNT(&usable));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // Every setting in force put in place, each once: its option's value, or
 // else its variable's, which is checked here where its row says so.
 static result apply_settings(const command_line& line) {
-    pipeline_settings.threads = processors_usable();
+    // One thread per processor the process may run on: one per processor of
+    // the machine crowds the listing's thread (bench/listing_floor.sh under
+    // taskset -c 4-14, plain: 15 threads 1.9 times the cp, 11 threads 1.7).
+    pipeline_settings.threads = static_cast<int>(usable_processors());
     for (const setting_option& option : setting_options) {
         const setting_in_force setting = in_force(line, option);
         if (setting.from_variable && option.variable_checked_first) {

@@ -1,6 +1,5 @@
 #include "report/drawing/pdf_lines.h"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "core/processors.h"
 #include "report/drawing/panel_map.h"
 
 namespace {
@@ -288,14 +288,6 @@ bool deflate_into(const std::string& text, std::string& out) {
     out.resize(length);
     out.shrink_to_fit();
     return true;
-}
-
-// The processors this process may run on (fewer than the machine's under
-// taskset or a container's share).
-unsigned usable_processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace

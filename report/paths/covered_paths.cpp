@@ -1,7 +1,5 @@
 #include "report/paths/covered_paths.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/processors.h"
 #include "report/paths/coverage.h"
 
 namespace {
@@ -86,14 +85,6 @@ void work_out(chunk_work& w, chunk_part& part) {
         w.grid.inside(points, end - start, w.radius, part.runs);
         c.end = static_cast<uint32_t>(part.runs.size());
     }
-}
-
-// The processors this process may run on (fewer than the machine's under
-// taskset or a container's share).
-unsigned usable_processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
 }
 
 // On a helper thread, where nothing may throw: memory a part could not get

@@ -43,8 +43,10 @@ seconds() {
   awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN {printf "%.6f\n", e - s}'
 }
 read_input() { cat "$input" >/dev/null; }
+# Each device's runs write a listing of their own, so that no run waits for
+# the disk to take the listing another run has just written over.
 listing_run() {
-  printf '%s\n' "$work/listing.lst" | "$hzplot" --no-wait --device="$1" "$input" "$mode" -o \
+  printf '%s\n' "$work/listing-$1.lst" | "$hzplot" --no-wait --device="$1" "$input" "$mode" -o \
     >/dev/null 2>"$work/err"
 }
 
@@ -61,7 +63,7 @@ for kind in $kinds; do
   rm -f "$work"/*.times
   for ((run = 1; run <= runs; ++run)); do
     null=$(seconds listing_run null)
-    copy=$(seconds cp "$work/listing.lst" "$work/copy.lst")
+    copy=$(seconds cp "$work/listing-null.lst" "$work/copy.lst")
     read=$(seconds read_input)
     memory=$(seconds listing_run memory)
     echo "$null" >>"$work/null.times"

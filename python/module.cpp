@@ -6,14 +6,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "python/library_run.h"
 #include "python/parallel_convert.h"
+#include "python/result_memory.h"
 
 namespace py = pybind11;
 
@@ -22,6 +27,27 @@ namespace {
 PyObject* horizon_error_type = nullptr;  // hzplot.HorizonError, made when the module loads
 
 using float_array = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+// A new array of doubles of the given shape, in memory of the module's own
+// (python/result_memory.h) rather than numpy's. numpy asks the system for
+// huge pages for large arrays, and on a virtual machine a fresh huge page can
+// take some 40 ms to be cleared, holding up the one thread that first writes
+// to it; and the pages of a block used again need no clearing at all
+// (bench/python_peers.py, 2 000 000 picks: depth() 7-8 ms, where in numpy's
+// memory it took 30-45 ms in one call of three after numpy's own calls;
+// convert(.., "depth") 9 ms against 23-36 ms).
+py::array_t<double> new_doubles(const std::vector<py::ssize_t>& shape) {
+    size_t count = 1;
+    for (const py::ssize_t extent : shape) {
+        const auto size = static_cast<size_t>(extent);
+        if (size != 0 && count > SIZE_MAX / sizeof(double) / size) throw std::bad_alloc();
+        count *= size;
+    }
+    void* data = take_result_memory(count * sizeof(double));
+    if (data == nullptr) throw std::bad_alloc();
+    py::capsule owner(data, give_back_result_memory);
+    return py::array_t<double>(shape, static_cast<double*>(data), owner);
+}
 
 // The listing as a str (it is ASCII), copied in without the GIL: nothing
 // else sees the str yet.
@@ -156,7 +182,7 @@ double dip_window_of(const py::object& window) {
 
 py::array_t<double> migrated_picks(const float* xs, const float* ts, size_t n, float v_zero,
                                    float k, double window) {
-    py::array_t<double> migrated({static_cast<py::ssize_t>(n), py::ssize_t{2}});
+    py::array_t<double> migrated = new_doubles({static_cast<py::ssize_t>(n), 2});
     double* out = migrated.mutable_data();
     released([&] { migrate_picks(xs, ts, n, v_zero, k, window, out); });
     return migrated;
@@ -172,7 +198,7 @@ py::array_t<double> convert_binding(const float_array& x, const float_array& t, 
     if (mode == "picks") return migrated_picks(xs, ts, n, v_zero, k, dip_window_of(dip_window));
     representations shown = mode_shown(mode);
     const py::ssize_t segments = n > 0 ? static_cast<py::ssize_t>(n - 1) : 0;
-    py::array_t<double> converted({segments, py::ssize_t{4}});
+    py::array_t<double> converted = new_doubles({segments, 4});
     double* out = converted.mutable_data();
     released([&] { convert_picks(xs, ts, n, v_zero, k, shown, out); });
     return converted;
@@ -181,7 +207,7 @@ py::array_t<double> convert_binding(const float_array& x, const float_array& t, 
 py::array_t<double> depth_binding(const float_array& t, float v_zero, float k) {
     const float* ts = picks_of(t, "t");
     const size_t n = static_cast<size_t>(t.size());
-    py::array_t<double> depths(static_cast<py::ssize_t>(n));
+    py::array_t<double> depths = new_doubles({static_cast<py::ssize_t>(n)});
     double* out = depths.mutable_data();
     released([&] { vertical_depths(ts, n, v_zero, k, out); });
     return depths;

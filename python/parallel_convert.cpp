@@ -22,33 +22,43 @@ using ld = long double;
 // (bench/python_peers.py: depth() and convert() against numpy).
 constexpr size_t least_chunk = 1 << 15;
 
-// work(begin, end) on each chunk of [0, n), on threads where there are
-// several; false where one ended by a floating-point event, the others
-// finishing their chunks regardless.
+// Pieces taken by each thread, on average: taken as the threads come free,
+// so that a thread the machine's other work slows holds up the call little
+// (bench/python_peers.py beside a build on half the processors: depth() of
+// 2 000 000 picks 36-40 ms in one chunk a thread, where it takes 7 ms alone).
+constexpr size_t pieces_per_thread = 8;
+
+// work(begin, end) on pieces of [0, n), on threads where there are several;
+// false where one ended by a floating-point event, after which no piece is
+// begun.
 template <class work_on>
 bool in_chunks(size_t n, const work_on& work) {
     const unsigned threads = convert_threads(n);
+    const size_t step = threads == 1 ? n
+                                     : std::max(least_chunk, (n + pieces_per_thread * threads - 1) /
+                                                                 (pieces_per_thread * threads));
+    std::atomic<size_t> next = 0;
     std::atomic<bool> clean = true;
-    auto chunk = [&](size_t begin, size_t end) {
+    auto take_pieces = [&] {
         fp_ahead = true;  // a stop or a range error throws, unsaid
-        std::feclearexcept(FE_ALL_EXCEPT);
-        try {
-            work(begin, end);
-        } catch (const fp_ahead_event&) {
-            clean = false;
+        for (size_t begin; clean && (begin = next.fetch_add(step)) < n;) {
+            std::feclearexcept(FE_ALL_EXCEPT);
+            try {
+                work(begin, std::min(n, begin + step));
+            } catch (const fp_ahead_event&) {
+                clean = false;
+            }
         }
         fp_ahead = false;
     };
     std::vector<std::thread> workers;
     workers.reserve(threads);
-    const size_t step = (n + threads - 1) / threads;
     try {
-        for (size_t begin = step; begin < n; begin += step)
-            workers.emplace_back(chunk, begin, std::min(n, begin + step));
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(take_pieces);
     } catch (const std::exception&) {
-        clean = false;  // no thread to be had: the caller does it all
+        // fewer threads than wanted: those there are take the rest
     }
-    chunk(0, std::min(n, step));
+    take_pieces();
     for (std::thread& worker : workers) worker.join();
     return clean;
 }

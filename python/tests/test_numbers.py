@@ -130,6 +130,21 @@ def test_threads_give_the_one_thread_numbers(mode, scale, long_horizon, monkeypa
 
 
 
+def test_a_result_dropped_lends_its_memory_to_the_next_without_its_numbers(long_horizon):
+    x, t = long_horizon
+    steeper = hzplot.convert(x, t * np.float32(1.1), 1800, 0.6, "depth")
+    expected = hzplot.convert(x, t, 1800, 0.6, "depth").copy()
+    kept = steeper.copy()
+    del steeper
+    again = hzplot.convert(x, t, 1800, 0.6, "depth")
+    np.testing.assert_array_equal(again, expected)
+    other = hzplot.convert(x, t * np.float32(1.1), 1800, 0.6, "depth")  # while again lives
+    np.testing.assert_array_equal(other, kept)
+    np.testing.assert_array_equal(again, expected)
+    again[0, 0] = -1  # the caller's to change
+    assert other[0, 0] != -1
+
+
 @pytest.fixture(scope="module")
 def kinds(tmp_path_factory):
     """20 000-point files of make_horizons' plain, mixed and CRLF kinds, as bytes."""

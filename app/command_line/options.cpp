@@ -112,7 +112,7 @@ constexpr setting_option settings[] = {
     {"palette", "HZPLOT_PALETTE", "NAME", "screen",
      "the colours: screen (on black) or paper (on white, for print)",
      parse_graph<graph_setting::palette>, apply_graph<graph_setting::palette>},
-    {"threads", "HZPLOT_THREADS", "N", "one per processor",
+    {"threads", "HZPLOT_THREADS", "N", "one per usable processor",
      "threads that read a large horizon file; 1 reads it one record after another", parse_threads,
      apply_threads, true},
     {"migration", "HZPLOT_MIGRATION", "segments|picks", "segments",

@@ -16,8 +16,9 @@ def listing(source, switches):
     horizon's lines follow a "0  0  0.0" line; "-1  0  0.0" ends the listing.
     Raises HorizonError (whose listing attribute holds the lines listed before
     the stop), FloatingPointError, OSError, and ValueError for bad switches.
-    A large file is read on the program's threads, one per processor unless
-    HZPLOT_THREADS says otherwise, with the same result as on one.
+    A large file is read on the program's threads, one per processor the
+    process may use unless HZPLOT_THREADS says otherwise, with the same
+    result as on one.
     """
     switches = switches_of(switches)
     with horizon_file(source) as (path, _):

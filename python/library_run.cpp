@@ -272,6 +272,9 @@ void convert_picks(const float* x, const float* t, size_t n, float v_zero, float
                    representations shown, double* segments) {
     library_run run;
     show(shown);
+    if (shown.depth && !shown.migrated && !shown.time &&
+        depth_segments_in_chunks(x, t, n, v_zero, k, segments))
+        return;
     if (convert_segments_in_chunks(x, t, n, v_zero, k, segments)) return;
     fp_begin();
     double* out = segments;

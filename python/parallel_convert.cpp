@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -105,22 +107,63 @@ bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float 
     });
 }
 
-bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths) {
+namespace {
+
+// The depth along the vertical ray of a pick at time t, as ray() gives it;
+// throws where the exponent could leave the double range, which ray() would
+// report, or where the depth is not finite.
+[[gnu::always_inline]] inline double depth_at(float t, float k, double v_k) {
+    const double exponent = static_cast<double>(k) * t / 2;
+    // cosh and sinh stay finite below 709; NaN fails the test too.
+    if (!(std::fabs(exponent) <= 709.0)) throw fp_ahead_event{};
+    const double cosh = std::cosh(exponent);
+    const double sinh = std::sinh(exponent);
+    const double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
+    if (!std::isfinite(depth)) throw fp_ahead_event{};
+    return depth;
+}
+
+// Times of consecutive picks are often the same, where they are written to
+// a few decimals along a flat horizon: the same bits give the same depth.
+inline bool same_time(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// v_zero / k as ray() forms it, or false where it is not finite.
+bool velocity_quotient(float v_zero, float k, double* v_k) {
     const ld quotient = static_cast<ld>(v_zero) / k;
     if (!std::isfinite(quotient)) return false;
-    const double v_k = static_cast<double>(quotient);
+    *v_k = static_cast<double>(quotient);
+    return true;
+}
+
+}  // namespace
+
+bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths) {
+    double v_k;
+    if (!velocity_quotient(v_zero, k, &v_k)) return false;
     return in_chunks(n, [&](size_t begin, size_t end) {
-        bool finite = true;
-        for (size_t i = begin; i < end; ++i) {
-            const double exponent = static_cast<double>(k) * t[i] / 2;
-            // cosh and sinh stay finite below 709; NaN fails the test too.
-            if (!(std::fabs(exponent) <= 709.0)) throw fp_ahead_event{};
-            const double cosh = std::cosh(exponent);
-            const double sinh = std::sinh(exponent);
-            const double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
-            finite = finite && std::isfinite(depth);
-            depths[i] = depth;
+        for (size_t i = begin; i < end; ++i)
+            depths[i] =
+                i > begin && same_time(t[i], t[i - 1]) ? depths[i - 1] : depth_at(t[i], k, v_k);
+    });
+}
+
+bool depth_segments_in_chunks(const float* x, const float* t, size_t n, float v_zero, float k,
+                              double* segments) {
+    double v_k;
+    if (n < 2) return true;
+    if (!velocity_quotient(v_zero, k, &v_k)) return false;
+    return in_chunks(n - 1, [&](size_t begin, size_t end) {
+        double* out = segments + 4 * begin;
+        double start = depth_at(t[begin], k, v_k);
+        for (size_t i = begin + 1; i <= end; ++i, out += 4) {
+            const double next = same_time(t[i], t[i - 1]) ? start : depth_at(t[i], k, v_k);
+            out[0] = x[i - 1];
+            out[1] = start;
+            out[2] = x[i];
+            out[3] = next;
+            start = next;
         }
-        if (!finite) throw fp_ahead_event{};
     });
 }

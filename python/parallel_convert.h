@@ -30,3 +30,10 @@ bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float 
 // the conversion applied directly; false, too, where a pick's exponent
 // could leave the double range.
 bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths);
+
+// The n - 1 segments of the depth representation alone, from the depths of
+// vertical_depths_in_chunks, each pick's taken once: the doubles of
+// convert_segments_in_chunks in some half of its time (bench/python_peers.py,
+// convert(.., "depth") of 2 000 000 picks of three decimals on two cores).
+bool depth_segments_in_chunks(const float* x, const float* t, size_t n, float v_zero, float k,
+                              double* segments);

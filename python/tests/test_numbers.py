@@ -127,6 +127,14 @@ def test_threads_give_the_one_thread_numbers(mode, scale, long_horizon, monkeypa
         segments = hzplot.convert(x, t, 1800, 0.6, "depth")
         np.testing.assert_array_equal(depths[1:], segments[:, 3])
         assert depths[0] == segments[0, 1]
+        # An exponent past 709 (finite all the same, at v_zero / k = 0.5) leaves
+        # every segment to ray(); times of two decimals repeat.
+        t = np.round(t, 2)
+        direct = hzplot.convert(x, t, 1, 2, "depth")
+        by_ray = hzplot.convert(np.append(x, x[-1]), np.append(t, np.float32(709.5)), 1, 2, "depth")
+        np.testing.assert_array_equal(by_ray[:-1], direct)
+        assert np.isfinite(by_ray[-1, 3])
+        np.testing.assert_array_equal(hzplot.depth(t, 1, 2)[1:], direct[:, 3])
 
 
 

@@ -105,6 +105,7 @@ int16_t open_graphics() {
     }
     state.output_path = chosen->output_path();
     state.active = std::move(chosen);
+    gfx::update_clip();
     state.told = state.active->wants_drawing() ? state.active.get() : nullptr;
     state.drawing_calls = 0;
     state.next_present = {};  // the first look at the clock shows what is drawn by then

@@ -19,6 +19,10 @@ void update_clip() {
         box.bottom = std::min<int64_t>(box.bottom, state.view.bottom);
     }
     if (box.top > box.bottom) box.left = box.right + 1;
+    // Nothing is drawn for a device that makes nothing of the pixels: the
+    // frame's ticks alone, one to a unit of the extents, took 2 ms of a 55 ms
+    // run on the null device (bench/listing_floor.sh, mixed).
+    if (state.active && !state.active->wants_pixels()) box.left = box.right + 1;
     state.clip = box;
 }
 

@@ -2,8 +2,8 @@
 # hzplot against its peers, the whole table in one place: each row "what,
 # hzplot s, peer s, ratio" (hzplot / peer, below 1: hzplot is faster), the
 # report figure's rows with hzplot's peak memory and, for its PDFs, the ratio
-# of the times pdftoppm -r 100 takes to render them. Runs, on plain files of
-# make_horizons:
+# of the times pdftoppm -r 100 takes to render them. Runs, on files of
+# make_horizons (the listing's peers on the plain kind, the rest on each kind):
 #
 #   bench/python_listing_peers.py  file to listing, listing(), read() against numpy
 #   bench/python_peers.py          depth(), convert(..., "depth"), convert(...,
@@ -22,11 +22,13 @@
 # RUNS     runs of each pair (default 5; QUICK 3)
 # THREADS  HZPLOT_THREADS (default: one per processor the process may use)
 # PEERS    the report figure's peers (default "matplotlib gmt")
+# KINDS    make_horizons kinds (default "plain mixed")
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 quick=${QUICK:-}
+kinds=${KINDS:-plain mixed}
 points=${POINTS:-$([ -n "$quick" ] && echo 200000 || echo 2000000)}
 runs=${RUNS:-$([ -n "$quick" ] && echo 3 || echo 5)}
 export SOURCE_DATE_EPOCH=1700000000 LC_ALL=C
@@ -61,8 +63,9 @@ done <"$out/listing.txt"
 
 /usr/bin/python3 "$root/bench/python_peers.py" "$points" >"$out/calls.txt"
 # "plain depth() hzplot 12.3 ms numpy 45.6 ms ratio 0.27"
-awk '$1 == "plain" {
-       for (i = 2; $i != "hzplot"; ++i) name = (i == 2 ? "" : name " ") $i
+awk -v kinds=" $kinds " 'index(kinds, " " $1 " ") {
+       name = $1
+       for (i = 2; $i != "hzplot"; ++i) name = name " " $i
        printf "%-44s %10.4f %10.4f %8s %8s %8s\n", name " (numpy)", $(i + 1) / 1000, $(i + 4) / 1000, $NF, "-", "-"
      }' "$out/calls.txt"
 
@@ -73,7 +76,7 @@ else
   modes="-t -u -m -t+-u -t+-m -u+-m"
   figure_runs=$runs
 fi
-POINTS=$points RUNS=$figure_runs KINDS=plain MODES=$modes "$root/bench/report_ratios.sh" \
+POINTS=$points RUNS=$figure_runs KINDS=$kinds MODES=$modes "$root/bench/report_ratios.sh" \
   >"$out/figure.txt"
 # "plain  -t -u   pdf  0.102  0.305 0.33  1.709 0.06  15.8 0.77" with a pair of
 # columns for each peer, after the header line that names them.
@@ -88,17 +91,17 @@ awk 'NR == 1 {
        fmt = $i; hz = $(i + 1)
        if (render != "-") render = sprintf("%.2f", render)
        for (p = 1; p <= n; ++p)
-         printf "%-44s %10.4f %10.4f %8.2f %8.1f %8s\n", "figure " mode " " fmt " (" peers[p] ")",
+         printf "%-44s %10.4f %10.4f %8.2f %8.1f %8s\n", "figure " $1 " " mode " " fmt " (" peers[p] ")",
                 hz, $(i + 2 * p), $(i + 2 * p + 1), peak, (p == 1 ? render : "-")
      }' "$out/figure.txt"
 
 for threads in "${THREADS:-}" $([ "${THREADS:-}" = 1 ] || echo 1); do
-  HZPLOT=$build/hzplot POINTS=$points RUNS=$runs KINDS=plain THREADS=$threads \
+  HZPLOT=$build/hzplot POINTS=$points RUNS=$runs KINDS=$kinds THREADS=$threads \
     "$root/bench/listing_floor.sh" >"$out/floor.txt"
   label="threads ${threads:-default}"
   # "plain 2000000 0.0650 0.0310 0.0030 2.10 21.6 0.90"
   awk -v label="$label" 'NR > 1 {
-         printf "%-44s %10.4f %10.4f %8.2f %8s %8s\n", "-u -o, null device (cp), " label, $3, $4, $6, "-", "-"
-         printf "%-44s %10.4f %10.4f %8.2f %8s %8s\n", "-u -o, null device (cat), " label, $3, $5, $7, "-", "-"
+         printf "%-44s %10.4f %10.4f %8.2f %8s %8s\n", "-u -o " $1 ", null device (cp), " label, $3, $4, $6, "-", "-"
+         printf "%-44s %10.4f %10.4f %8.2f %8s %8s\n", "-u -o " $1 ", null device (cat), " label, $3, $5, $7, "-", "-"
        }' "$out/floor.txt"
 done

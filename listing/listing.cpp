@@ -5,6 +5,7 @@
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "core/flush_output.h"
 #include "core/run_reset.h"
@@ -39,9 +42,42 @@ static int write_errno = 0;  // errno of the first failed write, 0 while all wen
 RUN_VARIABLE(write_errno)
 static std::string opened_name;  // a regular file listing_open left for listing_start to empty
 RUN_VARIABLE(opened_name)
+constexpr int emptied = 0, emptying = -1;  // empty_state besides the errno of a failed ftruncate
+static std::atomic<int> empty_state{emptied};  // the old listing's emptying, on a thread of its own
+RUN_VARIABLE(empty_state)
 
 static void note_failure() {
     if (write_errno == 0) write_errno = errno != 0 ? errno : EIO;
+}
+
+// The old listing is emptied beside the reading, and the first write waits for
+// it: freeing the pages of a 2 000 000-point listing takes 6 to 10 ms, of
+// which the reading's start hides most (bench/listing_floor.sh's run of
+// -u -o on 7 cores: 3 to 7 ms less of some 75). Returns false when it
+// failed: nothing is written then, and the close says why.
+static bool wait_emptied() {
+    int state;
+    while ((state = empty_state.load(std::memory_order_acquire)) == emptying) {
+        const timespec nap{0, 100'000};
+        nanosleep(&nap, nullptr);
+    }
+    return state == emptied;
+}
+
+static void empty_on_a_thread(int fd) {
+    empty_state.store(emptying);
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);  // the thread takes no signals
+    try {
+        std::thread([fd] {
+            const int state = ftruncate(fd, 0) == 0 ? emptied : errno;
+            empty_state.store(state, std::memory_order_release);
+        }).detach();
+    } catch (const std::exception&) {  // no thread to be had: emptied here
+        empty_state.store(ftruncate(fd, 0) == 0 ? emptied : errno);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Holds off the signals while pending and the file change hands. A library
@@ -63,8 +99,9 @@ struct signals_held {
 static void flush_pending() {
     size_t size = pending_size.load(std::memory_order_relaxed);
     if (size == 0) return;
+    const bool writable = wait_emptied();
     signals_held held;
-    if (std::fwrite(pending, 1, size, f2) != size) note_failure();
+    if (writable && std::fwrite(pending, 1, size, f2) != size) note_failure();
     flushed_lines = listed_lines;
     pending_size.store(0, std::memory_order_relaxed);
 }
@@ -140,10 +177,11 @@ template <typename lines>
 // thread takes listing_fd first, then waits while a write is under way: the
 // bytes are written whole or not at all.
 static void hand_over(const char* bytes, size_t size, long lines, bool push) {
+    const bool writable = wait_emptied();
     signals_held held;
     if (listing_fd.load() == -1) return;
-    if (size != 0 && std::fwrite(bytes, 1, size, f2) != size) note_failure();
-    if (push && std::fflush(f2) != 0) note_failure();
+    if (writable && size != 0 && std::fwrite(bytes, 1, size, f2) != size) note_failure();
+    if (writable && push && std::fflush(f2) != 0) note_failure();
     flushed_lines += lines;
     listed_lines += lines;
 }
@@ -175,6 +213,8 @@ static result not_opened_because(const char* name, int error) {
 }
 
 static void forget_counts() {
+    wait_emptied();
+    empty_state = emptied;
     opened_name.clear();
     pending_size = 0;
     listed_lines = flushed_lines = 0;
@@ -237,9 +277,7 @@ result listing_open_standard_output(FILE* input) {
 }
 
 result listing_start() {
-    if (!opened_name.empty() && ftruncate(fileno(f2), 0) != 0)
-        return not_opened_because(opened_name.c_str(), errno);
-    opened_name.clear();
+    if (!opened_name.empty()) empty_on_a_thread(fileno(f2));
     flush_output_with(listing_flush);
     listing_fd = fileno(f2);
     listing_rows_header();
@@ -316,6 +354,17 @@ static void cut_to_whole_lines() {
 
 result listing_close() {
     flush_pending();
+    if (!wait_emptied()) {
+        // As when the old listing was emptied before the run: its bytes are as they were.
+        const int error = empty_state.exchange(emptied);
+        signals_held held;
+        listing_fd = -1;
+        std::fclose(f2);
+        f2 = nullptr;
+        flush_output_with(nullptr);
+        return not_opened_because(opened_name.c_str(), error);
+    }
+    opened_name.clear();
     if (std::ferror(f2) && write_errno == 0) write_errno = EIO;
     if (write_errno != 0) {
         (void)std::fflush(f2);
@@ -336,6 +385,7 @@ long listing_lines() { return flushed_lines; }
 result listing_flush() {
     if (f2 == nullptr) return success();
     flush_pending();
+    if (!wait_emptied()) return not_opened_because(opened_name.c_str(), empty_state.load());
     if (std::fflush(f2) != 0) note_failure();
     return written();
 }
@@ -345,6 +395,10 @@ long listing_write_on_signal() {
     if (fd < 0) return -1;
     while (flushing.load()) {
     }
+    int state;
+    while ((state = empty_state.load()) == emptying) {
+    }
+    if (state != emptied) return flushed_lines;
     size_t size = pending_size.load(std::memory_order_acquire);
     long lines = flushed_lines + std::count(pending, pending + size, '\n');
     for (size_t done = 0; done < size;) {

@@ -23,6 +23,10 @@ result listing_open_standard_output(FILE* input);
 // Empties the file listing_open opened and begins the listing: lines are
 // written from here on. Called once nothing can stop the run from writing
 // it, so that a run that fails to start leaves the old listing as it was.
+// The emptying goes on beside the run, and the first write waits for it; where
+// it fails, nothing is written and listing_flush and listing_close give the
+// failure an emptying before the run would have given. Code that writes to f2
+// itself, past these functions, calls listing_flush first.
 result listing_start();
 
 // Opens and begins the listing on a stream the caller has opened, a memory

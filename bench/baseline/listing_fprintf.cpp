@@ -6,11 +6,15 @@
 
 #include "bench/baseline/baseline.h"
 #include "core/run_state.h"
+#include "listing/listing.h"
 
 static char listing_buffer[1 << 16];  // stdio buffer of f2
 
 void fprintf_listing_start() {
-    if (f2 != nullptr) std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
+    if (f2 == nullptr) return;
+    std::setvbuf(f2, listing_buffer, _IOFBF, sizeof listing_buffer);
+    // The old listing may still be being emptied: the flush waits for it.
+    (void)listing_flush();
 }
 
 void fprintf_separator() { std::fprintf(f2, "%d  %d  %1.1f\n", 0, 0, 0.0); }

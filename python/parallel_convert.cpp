@@ -65,6 +65,34 @@ bool in_chunks(size_t n, const work_on& work) {
     return clean;
 }
 
+// The depth along the vertical ray of a pick at time t, as ray() gives it;
+// throws where the exponent could leave the double range, which ray() would
+// report, or where the depth is not finite.
+[[gnu::always_inline]] inline double depth_at(float t, float k, double v_k) {
+    const double exponent = static_cast<double>(k) * t / 2;
+    // cosh and sinh stay finite below 709; NaN fails the test too.
+    if (!(std::fabs(exponent) <= 709.0)) throw fp_ahead_event{};
+    const double cosh = std::cosh(exponent);
+    const double sinh = std::sinh(exponent);
+    const double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
+    if (!std::isfinite(depth)) throw fp_ahead_event{};
+    return depth;
+}
+
+// Times of consecutive picks are often the same, where they are written to
+// a few decimals along a flat horizon: the same bits give the same depth.
+inline bool same_time(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// v_zero / k as ray() forms it, or false where it is not finite.
+bool velocity_quotient(float v_zero, float k, double* v_k) {
+    const ld quotient = static_cast<ld>(v_zero) / k;
+    if (!std::isfinite(quotient)) return false;
+    *v_k = static_cast<double>(quotient);
+    return true;
+}
+
 void take_none(void*) {}
 void range_error_ahead(void*, const char* function_name) { fp_range_error(function_name); }
 
@@ -106,38 +134,6 @@ bool convert_segments_in_chunks(const float* x, const float* t, size_t n, float 
         for (size_t i = begin + 1; i <= end; ++i) ray(x[i - 1], t[i - 1], x[i], t[i], v_zero, k);
     });
 }
-
-namespace {
-
-// The depth along the vertical ray of a pick at time t, as ray() gives it;
-// throws where the exponent could leave the double range, which ray() would
-// report, or where the depth is not finite.
-[[gnu::always_inline]] inline double depth_at(float t, float k, double v_k) {
-    const double exponent = static_cast<double>(k) * t / 2;
-    // cosh and sinh stay finite below 709; NaN fails the test too.
-    if (!(std::fabs(exponent) <= 709.0)) throw fp_ahead_event{};
-    const double cosh = std::cosh(exponent);
-    const double sinh = std::sinh(exponent);
-    const double depth = ((static_cast<ld>(cosh) + sinh) - 1) * v_k;
-    if (!std::isfinite(depth)) throw fp_ahead_event{};
-    return depth;
-}
-
-// Times of consecutive picks are often the same, where they are written to
-// a few decimals along a flat horizon: the same bits give the same depth.
-inline bool same_time(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-// v_zero / k as ray() forms it, or false where it is not finite.
-bool velocity_quotient(float v_zero, float k, double* v_k) {
-    const ld quotient = static_cast<ld>(v_zero) / k;
-    if (!std::isfinite(quotient)) return false;
-    *v_k = static_cast<double>(quotient);
-    return true;
-}
-
-}  // namespace
 
 bool vertical_depths_in_chunks(const float* t, size_t n, float v_zero, float k, double* depths) {
     double v_k;

@@ -14,7 +14,8 @@
 // The content in pieces, each deflated and complete in itself (its graphics
 // state saved and put back, its clip set), in the order drawn. The paths are
 // written as cairo would write them, in its fixed point and with its
-// reductions, but in shorter strokes, which readers render faster: the page
+// reductions (its three decimals as whole thousandths), but in shorter
+// strokes, which readers render faster: the page
 // renders as cairo's own did but for antialiased edges where a stroke ends.
 class pdf_lines {
    public:

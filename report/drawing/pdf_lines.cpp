@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/processors.h"
+#include "report/drawing/covered_strokes.h"
 #include "report/drawing/panel_map.h"
 
 namespace {
@@ -38,12 +39,6 @@ constexpr size_t stroke_gathered = 4096;
 // some 0.5 MB of content, which one thread writes and deflates in some
 // 10 ms.
 constexpr size_t piece_vertices = size_t{1} << 15;
-
-// A stroke: the vertices from first to last of a store, first a move
-// whether or not it starts a path.
-struct stroke {
-    size_t first, last;
-};
 
 // What one piece of content draws.
 struct piece {
@@ -263,8 +258,12 @@ void add_lines(std::vector<piece>& pieces, const figure& f, const page_layout& l
         p.clip = &clip;
         p.colour = l.by_horizon ? l.horizon[store] : colour;
         p.width = f.settings.line_width;
+        std::vector<stroke> strokes = strokes_of(paths);
+        // Migrated paths under ink are left out as they come.
+        if (which != representation::migrated && f.settings.leave_out_covered)
+            leave_out_covered_strokes(strokes, paths, m, clip, p.width);
         size_t vertices = 0;
-        for (const stroke& s : strokes_of(paths)) {
+        for (const stroke& s : strokes) {
             p.strokes.push_back(s);
             vertices += s.last - s.first + 1;
             if (vertices >= piece_vertices) {

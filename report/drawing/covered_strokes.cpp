@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -13,9 +14,11 @@
 
 namespace {
 
-// Strokes whose cells are worked out at a time: some 10 MB of runs for
-// strokes of 20 vertices.
+// Strokes whose cells are worked out at a time, at most, and the runs of
+// cells they may make, at most (two a row of cells a segment spans), which
+// bounds the memory of a chunk's runs to some 30 MB.
 constexpr size_t chunk_strokes = 1024;
+constexpr double chunk_runs = 1 << 20;
 
 // The side of a cell of the grid, in pt: half as fine as the migrated
 // dashes' takes half the time to mark the ink of bench/report_ratios.sh's
@@ -136,6 +139,25 @@ bool work_out_chunk(chunk_work& w, size_t last, size_t threads_wanted) {
     return !w.failed;
 }
 
+// Where the chunk that starts at first ends: after chunk_strokes, or
+// before the stroke that would take its runs beyond chunk_runs.
+size_t chunk_end(const std::vector<stroke>& strokes, const path_store& paths, const panel_map& m,
+                 size_t first, double width) {
+    const vertex_list& v = paths.vertices();
+    const double rows_a_segment = width / cell + 3;
+    double runs = 0;
+    size_t last = first;
+    for (; last < strokes.size() && last - first < chunk_strokes; ++last) {
+        const stroke& s = strokes[last];
+        double rows = rows_a_segment;
+        for (size_t k = s.first + 1; k <= s.last; ++k)
+            rows += std::fabs(m.sy * (v[k].y - v[k - 1].y)) / cell + rows_a_segment;
+        runs += 2 * rows;
+        if (runs > chunk_runs && last > first) break;
+    }
+    return last;
+}
+
 }  // namespace
 
 void leave_out_covered_strokes(std::vector<stroke>& strokes, const path_store& paths,
@@ -148,8 +170,8 @@ void leave_out_covered_strokes(std::vector<stroke>& strokes, const path_store& p
         coverage_grid grid(clip.x, clip.y, clip.width, clip.height, cell);
         chunk_work w(strokes, paths, m, grid, width);
         const size_t threads_wanted = usable_processors();
-        for (; w.first < strokes.size(); w.first += chunk_strokes) {
-            const size_t last = std::min(strokes.size(), w.first + chunk_strokes);
+        for (size_t last; w.first < strokes.size(); w.first = last) {
+            last = chunk_end(strokes, paths, m, w.first, width);
             if (!work_out_chunk(w, last, threads_wanted)) return;
             // In order: a stroke is looked up in the ink of those kept before
             // it, and its own ink marked if it is kept.

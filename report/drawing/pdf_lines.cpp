@@ -18,18 +18,17 @@ namespace {
 
 // A path longer than short_path vertices is stroked in pieces of
 // stroke_vertices: poppler renders a stroke in time that grows with the
-// area it spans. bench/report_ratios.sh's render column (pdftoppm -r 100,
-// -t -u, PDF), against matplotlib's time: its jagged horizons (mixed) take
-// 2.1 times that in whole strokes, 1.24 times in strokes of 100 vertices,
-// 1.09 in strokes of 50; its smooth ones (plain) 0.73 (-t), 0.71 (-u) and
-// 0.67 (-t -u) in strokes of 50, 0.66, 0.64 and 0.65 in strokes of 20
-// (medians of 16 paired runs; mixed, whose time goes to its many vertices,
-// 1.37 and 1.31 then). The pieces' round caps meet where the path is cut,
-// as its round join did; only the antialiased edges there differ (under
-// 0.1 % of the pixels at 100 dpi). Shorter paths go together, as draw.cpp
-// strokes them through cairo, up to stroke_paths, or stroke_gathered
-// vertices: where strokes of one colour overlap, their antialiased edges
-// differ from one stroke's.
+// area it spans. In bench/report_ratios.sh's render column (pdftoppm -r 100
+// against matplotlib's time, medians of 16 paired runs) the smooth
+// horizons (plain) take 0.73, 0.71 and 0.67 (-t, -u, -t -u) in strokes of 50
+// vertices, 0.66, 0.64 and 0.65 in strokes of 20; the jagged ones (mixed),
+// whose time goes to their many vertices, gain 2 to 4 %, and took twice
+// as long in whole strokes as in strokes of 50. The pieces' round caps meet
+// where the path is cut, as its round join did; only the antialiased edges
+// there differ (under 0.1 % of the pixels at 100 dpi). Shorter paths go
+// together, as draw.cpp strokes them through cairo, up to stroke_paths, or
+// stroke_gathered vertices: where strokes of one colour overlap, their
+// antialiased edges differ from one stroke's.
 constexpr size_t stroke_vertices = 20;
 constexpr size_t short_path = 50;
 constexpr size_t stroke_paths = 1024;

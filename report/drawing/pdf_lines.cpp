@@ -11,21 +11,26 @@
 #include <thread>
 
 #include "core/processors.h"
+#include "report/drawing/covered_strokes.h"
 #include "report/drawing/panel_map.h"
 
 namespace {
 
-// A path longer than stroke_vertices is stroked in pieces of that many:
-// poppler renders a stroke in time that grows with the area it spans, so
-// that the jagged horizons of bench/report_ratios.sh's mixed file (-t -u,
-// PDF; its render column) take it 2.1 times matplotlib's time in whole
-// strokes, 1.24 times in strokes of 100 vertices and 1.09 in strokes of 50.
-// The pieces' round caps meet where the path is cut, as its round join did;
-// only the antialiased edges there differ (some 0.2 % of the pixels at
-// 100 dpi). Shorter paths go together, as draw.cpp strokes them through
-// cairo, up to stroke_paths, or stroke_gathered vertices: where strokes of
-// one colour overlap, their antialiased edges differ from one stroke's.
-constexpr size_t stroke_vertices = 50;
+// A path longer than short_path vertices is stroked in pieces of
+// stroke_vertices: poppler renders a stroke in time that grows with the
+// area it spans. In bench/report_ratios.sh's render column (pdftoppm -r 100
+// against matplotlib's time, medians of 16 paired runs) the smooth
+// horizons (plain) take 0.73, 0.71 and 0.67 (-t, -u, -t -u) in strokes of 50
+// vertices, 0.66, 0.64 and 0.65 in strokes of 20; the jagged ones (mixed),
+// whose time goes to their many vertices, gain 2 to 4 %, and took twice
+// as long in whole strokes as in strokes of 50. The pieces' round caps meet
+// where the path is cut, as its round join did; only the antialiased edges
+// there differ (under 0.1 % of the pixels at 100 dpi). Shorter paths go
+// together, as draw.cpp strokes them through cairo, up to stroke_paths, or
+// stroke_gathered vertices: where strokes of one colour overlap, their
+// antialiased edges differ from one stroke's.
+constexpr size_t stroke_vertices = 20;
+constexpr size_t short_path = 50;
 constexpr size_t stroke_paths = 1024;
 constexpr size_t stroke_gathered = 4096;
 
@@ -33,12 +38,6 @@ constexpr size_t stroke_gathered = 4096;
 // some 0.5 MB of content, which one thread writes and deflates in some
 // 10 ms.
 constexpr size_t piece_vertices = size_t{1} << 15;
-
-// A stroke: the vertices from first to last of a store, first a move
-// whether or not it starts a path.
-struct stroke {
-    size_t first, last;
-};
 
 // What one piece of content draws.
 struct piece {
@@ -67,17 +66,25 @@ int64_t fixed(double v) {
     return static_cast<int64_t>(std::nearbyint(std::clamp(v, -1e6, 1e6) * 256));
 }
 
-// A fixed-point coordinate as cairo writes it: three decimals, rounded half
-// to even, without trailing zeros.
-void put_fixed(std::string& out, int64_t f) {
+// A fixed-point coordinate in thousandths of a point, as cairo writes it:
+// rounded half to even.
+int64_t thousandths(int64_t f) {
     const uint64_t k = f < 0 ? -static_cast<uint64_t>(f) : static_cast<uint64_t>(f);
-    uint64_t thousandths = k * 125 / 32;  // k / 256 * 1000
+    uint64_t t = k * 125 / 32;  // k / 256 * 1000
     const uint64_t rest = k * 125 % 32;
-    if (rest > 16 || (rest == 16 && thousandths % 2 == 1)) ++thousandths;
-    if (f < 0) out += '-';
+    if (rest > 16 || (rest == 16 && t % 2 == 1)) ++t;
+    return f < 0 ? -static_cast<int64_t>(t) : static_cast<int64_t>(t);
+}
+
+// A fixed-point coordinate as cairo writes it: three decimals without
+// trailing zeros.
+void put_fixed(std::string& out, int64_t f) {
+    const int64_t t = thousandths(f);
+    if (t < 0) out += '-';
+    const uint64_t k = t < 0 ? -static_cast<uint64_t>(t) : static_cast<uint64_t>(t);
     char text[24];
-    out.append(text, std::to_chars(text, text + sizeof text, thousandths / 1000).ptr);
-    unsigned decimals = thousandths % 1000;
+    out.append(text, std::to_chars(text, text + sizeof text, k / 1000).ptr);
+    unsigned decimals = k % 1000;
     if (decimals == 0) return;
     char digits[4] = {static_cast<char>('0' + decimals / 100),
                       static_cast<char>('0' + decimals / 10 % 10),
@@ -87,6 +94,13 @@ void put_fixed(std::string& out, int64_t f) {
     out += '.';
     out.append(digits, n);
 }
+
+// The paths' coordinates are cairo's three decimals written as whole
+// thousandths of a point, the same numbers, which poppler reads faster:
+// bench/report_ratios.sh's mixed file (-t -u, PDF) renders in 4 % less time
+// (the median of 16 paired runs of pdftoppm -r 100: 1.36 times
+// matplotlib's time against 1.39), to the same pixels at 100 and 300 dpi.
+constexpr const char* thousandths_space = "0.001 0 0 0.001 0 0 cm\n";
 
 // A path written as cairo keeps it in fixed point: a segment back onto the
 // point before (but for the first, a dot) left out, and a segment on in the
@@ -98,9 +112,10 @@ struct path_writer {
     bool line_open = false;  // a segment to the current point not yet written
 
     void put(int64_t x, int64_t y, const char* op) {
-        put_fixed(out, x);
+        char text[24];
+        out.append(text, std::to_chars(text, text + sizeof text, thousandths(x)).ptr);
         out += ' ';
-        put_fixed(out, y);
+        out.append(text, std::to_chars(text, text + sizeof text, thousandths(y)).ptr);
         out += op;
     }
     void flush() {
@@ -182,7 +197,8 @@ std::string content(const figure& f, const page_layout& l, const piece& p) {
     }
     out += "re W n\n";
     put_colour(out, p.colour, "RG\n");
-    put_decimal(out, p.width);
+    out += thousandths_space;
+    put_decimal(out, p.width * 1000);
     out += " w\n1 J\n1 j\n";
     if (p.kind == piece::shifts) {
         path_writer w{out};
@@ -208,7 +224,7 @@ std::vector<stroke> strokes_of(const path_store& paths) {
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t first = starts[i];
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : paths.vertices().size();
-        if (end - first > stroke_vertices) {
+        if (end - first > short_path) {
             vertices = count = 0;
             for (size_t k = first;;) {
                 const size_t last = std::min(k + stroke_vertices - 1, end - 1);
@@ -241,8 +257,12 @@ void add_lines(std::vector<piece>& pieces, const figure& f, const page_layout& l
         p.clip = &clip;
         p.colour = l.by_horizon ? l.horizon[store] : colour;
         p.width = f.settings.line_width;
+        std::vector<stroke> strokes = strokes_of(paths);
+        // Migrated paths under ink are left out as they come.
+        if (which != representation::migrated && f.settings.leave_out_covered)
+            leave_out_covered_strokes(strokes, paths, m, clip, p.width);
         size_t vertices = 0;
-        for (const stroke& s : strokes_of(paths)) {
+        for (const stroke& s : strokes) {
             p.strokes.push_back(s);
             vertices += s.last - s.first + 1;
             if (vertices >= piece_vertices) {

@@ -14,8 +14,11 @@
 // The content in pieces, each deflated and complete in itself (its graphics
 // state saved and put back, its clip set), in the order drawn. The paths are
 // written as cairo would write them, in its fixed point and with its
-// reductions, but in shorter strokes, which readers render faster: the page
-// renders as cairo's own did but for antialiased edges where a stroke ends.
+// reductions (its three decimals as whole thousandths), but in shorter
+// strokes and without those under ink of their colour
+// (report/drawing/covered_strokes.h), which readers render faster: the page
+// renders as cairo's own did but for antialiased edges where strokes end or
+// overlapped.
 class pdf_lines {
    public:
     pdf_lines(const figure& f, const page_layout& final_layout);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -51,6 +52,24 @@ result jagged(const report_settings& s, const std::string& path) {
         report_segment(representation::unmigrated, x1, t1, x2, t2);
     }
     report_caption("jagged.hor", 2, 0.5, synthetic_stamp);
+    return report_finish(report_format::pdf, path);
+}
+
+// Sixty jagged horizons 2 ms apart in a block, every fourth drawn first:
+// the strokes of the others lie under their ink.
+result block(const report_settings& s, const std::string& path) {
+    if (result r = report_begin(s, {0, 40, 5, 3}, {true, true, false}); !r.ok()) return r;
+    for (int h = 0; h < 60; ++h) {
+        const double t = 1 + 0.002 * (h % 15 * 4 + h / 15);
+        report_horizon();
+        for (int i = 0; i < 2000; ++i) {
+            const double x1 = 0.02 * i, x2 = 0.02 * (i + 1);
+            const double t1 = t + 0.005 * (i % 2), t2 = t + 0.005 * (1 - i % 2);
+            report_segment(representation::time, x1, t1, x2, t2);
+            report_segment(representation::unmigrated, x1, t1, x2, t2);
+        }
+    }
+    report_caption("block.hor", 2, 0.5, synthetic_stamp);
     return report_finish(report_format::pdf, path);
 }
 
@@ -182,6 +201,46 @@ TEST(report_pdf, readers_take_our_lines_and_see_cairos_page) {
         EXPECT_NEAR(ink(ours_seen), ink(cairos_seen), 1e-3 * ink(cairos_seen));
     }
     canvas_close(kept);
+}
+
+// A block of horizons drawn over one another gives readers far fewer
+// strokes, those under the ink of the strokes before them left out, and
+// renders as it does with all of them but for edge pixels that strokes drawn
+// over one another darkened.
+TEST(report_pdf, strokes_under_ink_are_left_out_and_the_page_looks_the_same) {
+    ASSERT_TRUE(canvas_load().ok());
+    std::string pdfs[2];
+    for (const bool leave_out : {false, true}) {
+        report_settings s = km_and_s();
+        s.leave_out_covered = leave_out;
+        pdfs[leave_out] = figure_path(leave_out ? "a block thinned.pdf" : "a block whole.pdf");
+        ASSERT_TRUE(block(s, pdfs[leave_out]).ok());
+    }
+    const size_t sizes[2] = {read_bytes(pdfs[0]).size(), read_bytes(pdfs[1]).size()};
+    EXPECT_LT(2 * sizes[1], sizes[0]);
+    for (const int dpi : {100, 300}) {
+        SCOPED_TRACE(dpi);
+        const rgb_image whole = rendered(pdfs[0], dpi), thinned = rendered(pdfs[1], dpi);
+        ASSERT_GT(whole.width, 0);
+        ASSERT_EQ(whole.pixels.size(), thinned.pixels.size());
+        size_t inked = 0, beyond_a_few = 0, beyond_a_quarter = 0;
+        for (size_t i = 0; i < whole.pixels.size(); ++i) {
+            inked += whole.pixels[i] != 0xffffff;
+            int d = 0;
+            for (const int shift : {16, 8, 0})
+                d = std::max(d, std::abs(static_cast<int>(whole.pixels[i] >> shift & 255) -
+                                         static_cast<int>(thinned.pixels[i] >> shift & 255)));
+            beyond_a_few += d > 16;
+            beyond_a_quarter += d > 64;
+        }
+        std::printf(
+            "a block of horizons at %d dpi: %zu bytes of PDF with all strokes, %zu "
+            "thinned; %zu of %zu inked pixels differ by more than 16 levels\n",
+            dpi, sizes[0], sizes[1], beyond_a_few, inked);
+        EXPECT_LT(beyond_a_few * 20, inked);
+        EXPECT_LT(beyond_a_quarter * 200, inked);
+        EXPECT_NEAR(ink(thinned), ink(whole), 1e-2 * ink(whole));
+    }
 }
 
 // A file that is not one page as cairo writes it gets no lines of ours

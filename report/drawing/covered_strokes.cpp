@@ -20,11 +20,15 @@ namespace {
 constexpr size_t chunk_strokes = 1024;
 constexpr double chunk_runs = 1 << 20;
 
-// The side of a cell of the grid, in pt: half as fine as the migrated
-// dashes' takes half the time to mark the ink of bench/report_ratios.sh's
-// files (-t -u: 0.1 s more than none, against 0.25 s) and leaves out nearly
-// as much (2.67 MB of PDF left of 6.3 MB, against 2.54 MB).
-constexpr double cell = 0.1;
+// The side of a cell of the grid, in pt. Marking the ink takes time that
+// grows with the rows of cells a segment spans: on bench/report_ratios.sh's
+// files pinned to two cores, cells of 0.1 pt had the PDF runs take 0.36 to
+// 0.58 of matplotlib's time (mixed -t 0.85 s), cells of 0.2 pt 0.34 to 0.49
+// (mixed -t 0.74 s), their pages rendering in 0.54 to 0.71 and 0.58 to 0.72
+// of its time; the mixed -t -u PDF is 3.0 MB against 2.7 MB (6.5 MB with
+// nothing left out). Cells of 0.05 pt took 0.25 s more on eight threads for
+// little more left out.
+constexpr double cell = 0.2;
 
 // A grid larger than this (cells, a bit each: 64 MiB) is not made.
 constexpr double most_cells = 1 << 29;

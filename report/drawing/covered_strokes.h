@@ -5,9 +5,10 @@
 // pdftoppm -r 100 in 0.62, 0.65 and 0.58 times matplotlib's time where they
 // took 0.91, 0.97 and 1.31 (mixed: -t, -u, -t -u), and in 0.65, 0.62 and
 // 0.55 where they took 0.67, 0.66 and 0.63 (plain), the medians of 12
-// paired runs, for some 0.1 s more of writing on 8 threads (1 s at
-// 20 000 000 points); under 0.2 % of the pixels differ at 100 dpi, edge
-// pixels that strokes drawn over one another darkened.
+// paired runs with cells of 0.1 pt (those of 0.2 pt now: covered_strokes.cpp),
+// for some 0.1 s more of writing on 8 threads (1 s at 20 000 000 points);
+// under 0.2 % of the pixels differ at 100 dpi, edge pixels that strokes
+// drawn over one another darkened.
 #pragma once
 
 #include <cstddef>

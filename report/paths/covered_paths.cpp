@@ -1,18 +1,15 @@
 #include "report/paths/covered_paths.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/processors.h"
 #include "report/paths/coverage.h"
+#include "report/paths/coverage_chunks.h"
 
 namespace {
 
@@ -30,76 +27,6 @@ constexpr double chunk_rows = 1 << 18;
 
 // A grid larger than this (cells, a bit each: 64 MiB) is not made.
 constexpr double most_cells = 1 << 29;
-
-// What a path's cells are, by its place in a chunk.
-struct path_cells {
-    uint32_t touched = 0, inside = 0, end = 0;  // where its runs begin and end in the runs
-    bool looked_up = false;                     // its stroke all within the grid
-    bool covered = false;                       // already by the paths of the chunks before
-};
-
-// A part of a chunk, worked out by one thread into runs of its own.
-struct chunk_part {
-    size_t first = 0, last = 0;  // places in the order
-    std::vector<cell_run> runs;
-};
-
-struct chunk_work {
-    chunk_work(const path_store& paths, const coverage_grid& grid, double inner, double radius)
-        : paths(paths), grid(grid), inner(inner), radius(radius) {}
-    const path_store& paths;
-    const coverage_grid& grid;
-    double inner, radius;
-    std::vector<uint32_t> order;    // the short paths, in the order they are taken
-    std::vector<path_cells> cells;  // by place in order, less the chunk's first
-    size_t chunk_first = 0;
-    std::vector<chunk_part> parts;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> out_of_memory{false};  // a part could not get its runs
-};
-
-void work_out(chunk_work& w, chunk_part& part) {
-    part.runs.clear();
-    const vertex_list& v = w.paths.vertices();
-    const std::vector<size_t>& starts = w.paths.starts();
-    for (size_t q = part.first; q < part.last; ++q) {
-        const size_t p = w.order[q];
-        const size_t start = starts[p];
-        const size_t end = p + 1 < starts.size() ? starts[p + 1] : v.size();
-        path_cells& c = w.cells[q - w.chunk_first];
-        c = {};
-        page_point points[short_path];
-        for (size_t i = start; i < end; ++i) points[i - start] = v[i];
-        c.touched = static_cast<uint32_t>(part.runs.size());
-        c.looked_up = w.grid.touched(points, end - start, 2 * w.inner, part.runs);
-        if (!c.looked_up) part.runs.resize(c.touched);
-        c.inside = static_cast<uint32_t>(part.runs.size());
-        // Ink only grows: a path under the ink of the chunks before is under
-        // it at its turn too, and that is found here, on the threads, where
-        // nothing marks the grid meanwhile.
-        if (c.looked_up && w.grid.all_set(part.runs.data() + c.touched, c.inside - c.touched)) {
-            c.covered = true;
-            c.end = c.inside;
-            continue;
-        }
-        w.grid.inside(points, end - start, w.radius, part.runs);
-        c.end = static_cast<uint32_t>(part.runs.size());
-    }
-}
-
-// On a helper thread, where nothing may throw: memory a part could not get
-// is said in out_of_memory, and the parts left are not taken.
-void take_parts(chunk_work& w) {
-    std::fenv_t saved;
-    std::feholdexcept(&saved);
-    try {
-        for (size_t i; !w.out_of_memory && (i = w.next.fetch_add(1)) < w.parts.size();)
-            work_out(w, w.parts[i]);
-    } catch (const std::bad_alloc&) {
-        w.out_of_memory = true;
-    }
-    std::fesetenv(&saved);
-}
 
 // The short paths, longest first, by classes of lengths 0.1 pt wide and in
 // their order within a class, which keeps neighbours in the file near in
@@ -129,24 +56,6 @@ std::vector<uint32_t> short_paths_longest_first(const path_store& paths, size_t 
     return order;
 }
 
-// In order: a path is looked up in the ink of those kept before it, and its
-// own ink marked if it is kept.
-void mark_in_order(const chunk_work& w, coverage_grid& grid, size_t first,
-                   std::vector<char>& left_out) {
-    for (const chunk_part& part : w.parts) {
-        for (size_t q = part.first; q < part.last; ++q) {
-            const path_cells& c = w.cells[q - first];
-            const cell_run* runs = part.runs.data();
-            if (c.covered ||
-                (c.looked_up && grid.all_set(runs + c.touched, c.inside - c.touched))) {
-                left_out[w.order[q]] = 1;
-                continue;
-            }
-            grid.set(runs + c.inside, c.end - c.inside);
-        }
-    }
-}
-
 // Where the chunk that starts at first in order ends: after chunk_paths
 // paths, or before the rows of cells their strokes (margin wider than the
 // paths) may span pass chunk_rows, but after one path at least.
@@ -168,26 +77,6 @@ size_t chunk_end(const path_store& paths, const std::vector<uint32_t>& order, si
         if (rows > chunk_rows && q > first) return q;
     }
     return last;
-}
-
-// Works out the cells of the chunk from first to last in order, on the
-// processors there are.
-void work_out_chunk(chunk_work& w, size_t first, size_t last, unsigned threads) {
-    w.chunk_first = first;
-    for (size_t i = 0; i < w.parts.size(); ++i) {
-        w.parts[i].first = first + (last - first) * i / w.parts.size();
-        w.parts[i].last = first + (last - first) * (i + 1) / w.parts.size();
-    }
-    w.next = 0;
-    std::vector<std::thread> helpers;
-    try {
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(take_parts, std::ref(w));
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    take_parts(w);  // the calling thread takes parts too, and all of them alone
-    for (std::thread& t : helpers) t.join();
-    if (w.out_of_memory) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -213,17 +102,25 @@ void coverage_passes::pass(path_store& paths) {
         }
         const double radius = rule.line_width / 2;
         // A thin line keeps half its width to be looked up.
-        chunk_work w(paths, *grid, std::max(radius - rule.tolerance, radius / 2), radius);
+        const double inner = std::max(radius - rule.tolerance, radius / 2);
         const unsigned threads = std::clamp(usable_processors(), 1u, 16u);
-        w.parts.resize(4 * threads);
-        w.order = short_paths_longest_first(paths, from);
-        const size_t taken = w.order.size();
-        w.cells.resize(std::min(taken, chunk_paths));
+        const std::vector<uint32_t> order = short_paths_longest_first(paths, from);
+        const vertex_list& v = paths.vertices();
+        const std::vector<size_t>& starts = paths.starts();
+        const auto points_of = [&](size_t q, const auto& take) {
+            const size_t p = order[q];
+            const size_t start = starts[p];
+            const size_t end = p + 1 < starts.size() ? starts[p + 1] : v.size();
+            page_point points[short_path];
+            for (size_t i = start; i < end; ++i) points[i - start] = v[i];
+            take(points, end - start);
+        };
+        chunk_cells<decltype(points_of)> chunk(*grid, points_of, 2 * inner, radius);
         std::vector<char> left_out(count, 0);
-        for (size_t first = 0, last = 0; first < taken; first = last) {
-            last = chunk_end(paths, w.order, first, rule.line_width + rule.cell, rule.cell);
-            work_out_chunk(w, first, last, threads);
-            mark_in_order(w, *grid, first, left_out);
+        for (size_t first = 0, last = 0; first < order.size(); first = last) {
+            last = chunk_end(paths, order, first, rule.line_width + rule.cell, rule.cell);
+            if (!chunk.work_out(first, last, 4 * threads, threads)) throw std::bad_alloc();
+            chunk.mark_in_order(*grid, [&](size_t q) { left_out[order[q]] = 1; });
         }
         paths.leave_out(left_out);
         settled = paths.starts().size();
